@@ -3,14 +3,17 @@
 // device interface path, a JACK port name, an ALSA sequencer address), so that a notice of a
 // port's end reaches the connections on it.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "midi/loss_signal.h"
+#include "midi/system_notices.h"
 
 namespace tavrick {
 
@@ -29,6 +32,14 @@ class OpenPorts {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_ports, [](const auto& port) { return port.second.expired(); });
     m_ports.emplace_back(std::move(key), std::move(loss));
+  }
+
+  /// True when an open connection's key satisfies `predicate`.
+  template <class Predicate>
+  [[nodiscard]] bool any(Predicate predicate) {
+    std::lock_guard lock(m_mutex);
+    return std::ranges::any_of(
+        m_ports, [&](const auto& port) { return !port.second.expired() && predicate(port.first); });
   }
 
   /// Reports the loss of every open connection whose key satisfies `ended`; how many there were.
@@ -56,5 +67,14 @@ class OpenPorts {
   std::mutex m_mutex;
   std::vector<std::pair<Key, std::weak_ptr<LossSignal>>> m_ports;  // guarded by m_mutex
 };
+
+/// Hands a notice that the device interface `path` arrived or went away to the open connections
+/// it concerns, kept by their interface paths: a removal ends the connections on that path. A
+/// notice that names no open port ends every connection whose port has no path, since the notice
+/// may be its own: a driver that reports no path can never be named, and a handle on a device
+/// that was unplugged and plugged in again may stay silent without an error. How many connections
+/// it ended. Any thread.
+std::size_t lose_by_interface_notice(OpenPorts<std::u16string>& open, InterfaceChange change,
+                                     std::u16string_view path);
 
 }  // namespace tavrick

@@ -79,4 +79,52 @@ TEST(OpenPortsTest, AClosedConnectionIsNotReached) {
   EXPECT_EQ(events->lost, 1);
 }
 
+/// Which connections a notice of a device interface ends, in a case of the table below.
+struct NoticeCase {
+  const char* name;
+  tavrick::InterfaceChange change;
+  std::u16string path;
+  bool surface_ended;   // the surface's connection, on \\?\usb#lp
+  bool pathless_ended;  // a connection on a port whose driver reports no path
+};
+
+const NoticeCase k_notice_cases[] = {
+    {"removal of the surface", tavrick::InterfaceChange::removal, u"\\\\?\\USB#LP", true, false},
+    // Any other device may be the pathless port's own: only its connection is checked.
+    {"removal of another device", tavrick::InterfaceChange::removal, u"\\\\?\\usb#kb", false, true},
+    {"arrival of another device", tavrick::InterfaceChange::arrival, u"\\\\?\\usb#kb", false, true},
+    // A second interface of an open device (or its own, told late) ends nothing.
+    {"arrival of the surface's interface", tavrick::InterfaceChange::arrival, u"\\\\?\\usb#lp",
+     false, false},
+};
+
+TEST(OpenPortsTest, AnInterfaceNoticeEndsTheConnectionsItMayConcern) {
+  for (const NoticeCase& test : k_notice_cases) {
+    auto events = std::make_shared<CountingEvents>();
+    auto surface = std::make_shared<tavrick::LossSignal>(events);
+    auto pathless = std::make_shared<tavrick::LossSignal>(events);
+    tavrick::OpenPorts<std::u16string> ports;
+    ports.add(u"\\\\?\\usb#lp", surface);
+    ports.add(u"", pathless);
+    const std::size_t ended = tavrick::lose_by_interface_notice(ports, test.change, test.path);
+    EXPECT_EQ(surface->lost(), test.surface_ended) << test.name;
+    EXPECT_EQ(pathless->lost(), test.pathless_ended) << test.name;
+    EXPECT_EQ(ended, std::size_t{test.surface_ended} + std::size_t{test.pathless_ended})
+        << test.name;
+  }
+}
+
+// A removal told while the device opens reaches the connection: it is known to the notices from
+// before its device is opened.
+TEST(OpenPortsTest, ANoticeReachesAConnectionAddedBeforeItOpened) {
+  auto events = std::make_shared<CountingEvents>();
+  tavrick::OpenPorts<std::u16string> ports;
+  auto opening = std::make_shared<tavrick::LossSignal>(events);
+  ports.add(u"\\\\?\\usb#lp", opening);
+  (void)tavrick::lose_by_interface_notice(ports, tavrick::InterfaceChange::removal,
+                                          u"\\\\?\\usb#lp");
+  EXPECT_TRUE(opening->lost());
+  EXPECT_EQ(events->lost, 1);
+}
+
 }  // namespace
