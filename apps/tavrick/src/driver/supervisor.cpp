@@ -70,7 +70,13 @@ std::optional<int> Supervisor::pass() {
   // Dead connections are closed before the ports are listed: a service may still list a port
   // that is going away (JACK tells of its end before its list changes), so only a list taken
   // after the close says whether the surface is back.
-  if (m_connections && (m_resumed || !connections_alive())) {
+  if (m_connections && m_resumed) {
+    // Nothing was unplugged: the ports are opened again because the handles may have died
+    // silently while the machine slept.
+    log_line("… máy vừa thức dậy sau khi ngủ; mở lại Loupedeck+");
+    close_all();
+    m_waiting_announced = true;
+  } else if (m_connections && !connections_alive()) {
     close_as_unplugged();
   }
   m_resumed = false;
@@ -105,11 +111,19 @@ void Supervisor::close_as_unplugged() {
 }
 
 bool Supervisor::surface_listed() {
-  if (auto names = list_port_names(m_backend)) {
-    return std::ranges::any_of(
-        *names, [this](const std::string& name) { return port_matches(name, m_source); });
+  auto names = list_port_names(m_backend);
+  if (!names) {
+    // Told once until a list can be read again: a MIDI service that does not answer fails every
+    // pass for as long as it lasts.
+    if (!m_listing_failed) {
+      log_line("! " + names.error());
+      m_listing_failed = true;
+    }
+    return false;
   }
-  return false;
+  m_listing_failed = false;
+  return std::ranges::any_of(
+      *names, [this](const std::string& name) { return port_matches(name, m_source); });
 }
 
 bool Supervisor::connections_alive() {

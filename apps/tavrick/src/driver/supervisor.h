@@ -70,7 +70,7 @@ class Supervisor {
   /// Logs the unplug line and closes every connection; the absence is then told.
   void close_as_unplugged();
   /// True when a port that matches the source is listed now; a list that cannot be read shows
-  /// none.
+  /// none, and its error is logged the first time in a row.
   [[nodiscard]] bool surface_listed();
   /// False when an open connection is known dead (a cheap call on each).
   [[nodiscard]] bool connections_alive();
@@ -81,6 +81,7 @@ class Supervisor {
   std::function<bool()> m_event_loop_finished;
   std::optional<std::vector<MidiConnection>> m_connections;  // present while the surface is open
   bool m_waiting_announced = false;  // absence reported since the last successful open
+  bool m_listing_failed = false;     // the last listing failed, and its error was logged
   std::shared_ptr<Wakeup> m_wakeup = std::make_shared<Wakeup>();  // shared with the backend
   PassTiming m_timing;
   PassSchedule m_schedule;

@@ -29,6 +29,7 @@ using Lines = std::vector<std::string>;
 
 const std::string k_absent = "… chờ Loupedeck+ (chưa thấy thiết bị MIDI tên chứa \"loupedeck\")";
 const std::string k_unplugged = "… Loupedeck+ đã rút ra; chờ cắm lại";
+const std::string k_woke = "… máy vừa thức dậy sau khi ngủ; mở lại Loupedeck+";
 
 // A period that no test waits out: a wait that ends did so for another reason.
 constexpr tavrick::PassTiming k_no_period{
@@ -104,12 +105,18 @@ TEST_F(SupervisorTest, UnplugClosesOnceAndReplugOpensAgain) {
             (Lines{"open Loupedeck+", "close Loupedeck+", "open Loupedeck+"}));
 }
 
-TEST_F(SupervisorTest, ListingFailureCountsAsUnplugged) {
+TEST_F(SupervisorTest, ListingFailureCountsAsUnpluggedAndIsToldOncePerOutage) {
   backend.set_ports({"Loupedeck+"});
   EXPECT_EQ(pass(), Lines{"→ đang nghe Loupedeck+"});
   backend.set_list_error("the sequencer is gone");
-  EXPECT_EQ(pass(), Lines{k_unplugged});
+  EXPECT_EQ(pass(), (Lines{"! the sequencer is gone", k_unplugged}));
+  EXPECT_EQ(pass(), Lines{});
   EXPECT_EQ(backend.take_events(), (Lines{"open Loupedeck+", "close Loupedeck+"}));
+  // The service answers again, then fails once more: a new outage, told again.
+  backend.set_ports({"Loupedeck+"});
+  EXPECT_EQ(pass(), Lines{"→ đang nghe Loupedeck+"});
+  backend.set_list_error("the sequencer is gone");
+  EXPECT_EQ(pass(), (Lines{"! the sequencer is gone", k_unplugged}));
 }
 
 TEST_F(SupervisorTest, FailingOpenIsReportedOnEveryPass) {
@@ -171,11 +178,12 @@ const DeadCase k_dead_cases[] = {
      Death::reported_by_connection,
      Listing::gone_once_closed,
      {k_unplugged}},
+    // Nothing was unplugged: the line says why the surface is opened again.
     {"slept and listed",
      Death::sleep_seen_by_clocks,
      Listing::listed,
-     {k_unplugged, "→ đang nghe Loupedeck+"}},
-    {"slept and gone", Death::sleep_seen_by_clocks, Listing::gone, {k_unplugged}},
+     {k_woke, "→ đang nghe Loupedeck+"}},
+    {"slept and gone", Death::sleep_seen_by_clocks, Listing::gone, {k_woke}},
 };
 
 TEST_F(SupervisorTest, ClosesADeadConnectionAndOpensTheSurfaceAgainInTheSamePass) {
@@ -291,7 +299,10 @@ TEST_F(SupervisorWaitTest, DeviceEventsLostConnectionsAndResumesEndTheWaitEarly)
       EXPECT_EQ(pass(), Lines{}) << test.name;
       EXPECT_EQ(backend.take_events(), Lines{}) << test.name;
     } else {
-      EXPECT_EQ(pass(), (Lines{k_unplugged, "→ đang nghe Loupedeck+"})) << test.name;
+      const bool slept = test.happening == Happening::resume_reported ||
+                         test.happening == Happening::sleep_seen_by_clocks;
+      EXPECT_EQ(pass(), (Lines{slept ? k_woke : k_unplugged, "→ đang nghe Loupedeck+"}))
+          << test.name;
       EXPECT_EQ(backend.take_events(), (Lines{"close Loupedeck+", "open Loupedeck+"})) << test.name;
     }
     backend.set_ports({});
