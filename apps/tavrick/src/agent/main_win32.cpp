@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "agent/agent_main.h"
+#include "desktop/system_library.h"
 #include "desktop/text_convert.h"
 
 int wmain(int argc, wchar_t** argv) {
+  // Before anything loads a library: the program's own folder is often Downloads.
+  tavrick::load_libraries_from_system_folder_only();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     args.push_back(tavrick::utf8_from_utf16(reinterpret_cast<const char16_t*>(argv[i])));

@@ -2,6 +2,7 @@
 // MIDI input ports: listing, opening with a callback that gets the bytes of each message,
 // closing.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -55,14 +56,21 @@ class MidiConnection {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// One input port as listed. Its identity is the name together with the backend's own key, so
-/// that the port is found again when it is opened although device numbers shift meanwhile.
+/// One input port as listed. Its identity is the name together with the backend's own key and
+/// its position among the ports listed with the same name and key, so that the port is found
+/// again when it is opened although device numbers shift meanwhile, and two identical devices
+/// whose driver reports no interface path are still told apart.
 struct MidiPort {
-  std::string name;               ///< display name, UTF-8
-  std::u16string interface_path;  ///< WinMM: the driver's device interface path; else empty
-  int api = 0;                    ///< RtMidi: the RtMidi::Api that lists the port; else 0
+  std::string name;  ///< display name, UTF-8
+  std::u16string
+      interface_path;    ///< WinMM: the driver's device interface path, or empty; else empty
+  int api = 0;           ///< RtMidi: the RtMidi::Api that lists the port; else 0
+  std::size_t twin = 0;  ///< how many ports listed before it have the same name, path and api
   friend bool operator==(const MidiPort&, const MidiPort&) = default;
 };
+
+/// Sets the `twin` of every port of `ports` (a list in device order). Pure.
+void number_twins(std::vector<MidiPort>& ports);
 
 /// Called for every complete incoming message, on a thread of the MIDI service, one call at a
 /// time per connection. Owned by the connection.

@@ -1,11 +1,20 @@
 // MIDI input on Windows through the Windows Multimedia functions. A port is known by its product
-// name and its device interface path; device numbers shift when devices come and go, so the
-// number is looked up again from that identity whenever a port is opened.
+// name, its device interface path (empty when the driver reports none) and its place among the
+// ports listed with the same name and path; device numbers shift when devices come and go, so
+// the number is looked up again from that identity whenever a port is opened.
 //
-// A port whose device goes away says so in one of three ways, depending on the MIDI stack: the
-// classic one calls the input procedure with MIM_CLOSE and keeps the handle valid until
-// midiInClose; the Windows MIDI Services leave the handle silent and answer every call but the
-// close with MMSYSERR_NODRIVER; and a notice of the interface's removal names its path.
+// winmm.dll is loaded from the system folder when it is first needed, never from the program's
+// folder. Under the Windows MIDI Services every WinMM call goes to a service process, which has
+// been seen to hang listing, opening and closing, for seconds or for good; so every call that
+// can wait on it runs on the WinMM service thread, and callers wait a bounded time only. The
+// input procedure makes no WinMM call at all: it hands the buffers that come back to the requeue
+// thread, which queues them again.
+//
+// A port whose device goes away says so in one of several ways, depending on the MIDI stack:
+// the classic one calls the input procedure with MIM_CLOSE and keeps the handle valid until
+// midiInClose; the Windows MIDI Services leave the handle silent and answer calls with an error
+// (MMSYSERR_NODRIVER, or MMSYSERR_ERROR on some builds); and a notice of the interface's removal
+// names its path.
 
 #include <windows.h>
 // mmsystem.h needs the types of windows.h first.
@@ -13,25 +22,32 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "desktop/console_output.h"
+#include "desktop/system_library.h"
 #include "desktop/text_convert.h"
 #include "midi/loss_signal.h"
 #include "midi/midi_port.h"
 #include "midi/open_ports.h"
+#include "midi/service_thread.h"
 #include "midi/short_message.h"
 #include "midi/system_notices.h"
 
 namespace tavrick {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Driver messages of mmddk.h, which the MinGW headers do not all carry.
 constexpr UINT k_query_device_interface_size = 0x80D;
@@ -43,18 +59,102 @@ constexpr DWORD k_buffer_size = 1024;
 static_assert(sizeof(MIDIINCAPSW) == 76);
 static_assert(sizeof(MIDIHDR) == 112);
 
-struct Device {
-  UINT number;
-  MidiPort port;
+/// How long a caller waits for a listing or an opening, which a working service answers in a few
+/// milliseconds. One that does not answer costs a pass this once: no new call is started while
+/// one is stuck.
+constexpr std::chrono::milliseconds k_answer_limit = 2s;
+/// How long a caller waits for a close. One that takes longer goes on by itself on the service
+/// thread, or stays stuck there with its state.
+constexpr std::chrono::milliseconds k_close_limit = 1s;
+/// How long a check that a handle is alive waits; the supervisor repeats it every half second.
+constexpr std::chrono::milliseconds k_check_limit = 200ms;
+
+constexpr std::string_view k_no_answer = "dịch vụ MIDI của Windows không trả lời";
+
+/// The functions of the system's winmm.dll that the backend calls.
+struct Winmm {
+  decltype(&midiInGetNumDevs) get_num_devs = nullptr;
+  decltype(&midiInGetDevCapsW) get_dev_caps = nullptr;
+  decltype(&midiInMessage) message = nullptr;
+  decltype(&midiInOpen) open = nullptr;
+  decltype(&midiInPrepareHeader) prepare_header = nullptr;
+  decltype(&midiInAddBuffer) add_buffer = nullptr;
+  decltype(&midiInStart) start = nullptr;
+  decltype(&midiInReset) reset = nullptr;
+  decltype(&midiInStop) stop = nullptr;
+  decltype(&midiInUnprepareHeader) unprepare_header = nullptr;
+  decltype(&midiInClose) close = nullptr;
 };
 
-/// The input devices whose capabilities and interface path can be read, in device order.
-std::vector<Device> list_devices() {
-  std::vector<Device> devices;
-  const UINT count = midiInGetNumDevs();
+std::expected<Winmm, std::string> load_winmm() {
+  Winmm api;
+  std::string error;
+  const auto resolve = [&error](auto& function, const char* name) {
+    if (!error.empty()) {
+      return;
+    }
+    if (const auto address = system_library_function(L"winmm.dll", name)) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(*address);
+    } else {
+      error = address.error();
+    }
+  };
+  resolve(api.get_num_devs, "midiInGetNumDevs");
+  resolve(api.get_dev_caps, "midiInGetDevCapsW");
+  resolve(api.message, "midiInMessage");
+  resolve(api.open, "midiInOpen");
+  resolve(api.prepare_header, "midiInPrepareHeader");
+  resolve(api.add_buffer, "midiInAddBuffer");
+  resolve(api.start, "midiInStart");
+  resolve(api.reset, "midiInReset");
+  resolve(api.stop, "midiInStop");
+  resolve(api.unprepare_header, "midiInUnprepareHeader");
+  resolve(api.close, "midiInClose");
+  if (!error.empty()) {
+    return std::unexpected("không nạp được thư viện MIDI của Windows (" + error + ")");
+  }
+  return api;
+}
+
+/// winmm.dll's functions, loaded at the first call (on the service thread: loading a library
+/// may wait too), or why they cannot be.
+const std::expected<Winmm, std::string>& winmm() {
+  static const std::expected<Winmm, std::string> loaded = load_winmm();
+  return loaded;
+}
+
+/// The interface path that the driver reports for device `number`, without its terminating NUL;
+/// empty when it reports none or the query fails (the port works all the same).
+std::u16string interface_path(const Winmm& api, UINT number) {
+  // Device numbers double as handles for these two driver queries.
+  const auto device = reinterpret_cast<HMIDIIN>(static_cast<UINT_PTR>(number));
+  DWORD size = 0;
+  if (api.message(device, k_query_device_interface_size, reinterpret_cast<DWORD_PTR>(&size), 0) !=
+      MMSYSERR_NOERROR) {
+    return {};
+  }
+  std::u16string path(size / sizeof(char16_t), u'\0');
+  if (path.empty() ||
+      api.message(device, k_query_device_interface, reinterpret_cast<DWORD_PTR>(path.data()),
+                  size) != MMSYSERR_NOERROR) {
+    return {};
+  }
+  path.resize(path.find(u'\0') == std::u16string::npos ? path.size() : path.find(u'\0'));
+  return path;
+}
+
+/// The input devices whose capabilities can be read, in device order, with their numbers.
+struct Listing {
+  std::vector<MidiPort> ports;
+  std::vector<UINT> numbers;
+};
+
+Listing list_devices(const Winmm& api) {
+  Listing listing;
+  const UINT count = api.get_num_devs();
   for (UINT number = 0; number < count; ++number) {
     MIDIINCAPSW caps{};
-    if (midiInGetDevCapsW(number, &caps, sizeof(caps)) != MMSYSERR_NOERROR) {
+    if (api.get_dev_caps(number, &caps, sizeof(caps)) != MMSYSERR_NOERROR) {
       continue;
     }
     std::u16string name;
@@ -64,23 +164,14 @@ std::vector<Device> list_devices() {
       }
       name.push_back(static_cast<char16_t>(unit));
     }
-    // Device numbers double as handles for these two driver queries.
-    const auto device = reinterpret_cast<HMIDIIN>(static_cast<UINT_PTR>(number));
-    DWORD size = 0;
-    if (midiInMessage(device, k_query_device_interface_size, reinterpret_cast<DWORD_PTR>(&size),
-                      0) != MMSYSERR_NOERROR) {
-      continue;
-    }
-    std::u16string path(size / 2, u'\0');
-    if (midiInMessage(device, k_query_device_interface, reinterpret_cast<DWORD_PTR>(path.data()),
-                      size) != MMSYSERR_NOERROR) {
-      continue;
-    }
-    devices.push_back(Device{
-        number,
-        MidiPort{.name = utf8_from_utf16(name), .interface_path = std::move(path), .api = 0}});
+    listing.ports.push_back(MidiPort{.name = utf8_from_utf16(name),
+                                     .interface_path = interface_path(api, number),
+                                     .api = 0,
+                                     .twin = 0});
+    listing.numbers.push_back(number);
   }
-  return devices;
+  number_twins(listing.ports);
+  return listing;
 }
 
 /// One system-exclusive input buffer and its header; the system holds the header's address
@@ -92,24 +183,36 @@ struct SysexBuffer {
 };
 
 /// What the input procedure reaches through its instance data: the callback, the message being
-/// assembled and the buffers. The connection owns it; when midiInClose fails it is left
-/// allocated on purpose, because the system may still own queued buffers and still call the
-/// procedure with this address.
-struct InputState {
-  InputState(MidiCallback callback_in, std::shared_ptr<LossSignal> loss_in)
-      : callback(std::move(callback_in)), loss(std::move(loss_in)) {}
+/// assembled and the buffers. Shared by the open handle and the requeue jobs of its buffers.
+struct InputState : std::enable_shared_from_this<InputState> {
+  InputState(const Winmm& api_in, std::shared_ptr<ServiceThread> requeue_thread_in,
+             MidiCallback callback_in, std::shared_ptr<LossSignal> loss_in)
+      : api(api_in),
+        requeue_thread(std::move(requeue_thread_in)),
+        callback(std::move(callback_in)),
+        loss(std::move(loss_in)) {}
 
   /// Called by the MIDI service on its own thread, one call at a time for this connection.
   void handle_input(HMIDIIN handle, UINT kind, DWORD_PTR param1);
+  /// Queues a buffer that came back with data again, unless the close has begun. The requeue
+  /// thread.
+  void requeue(HMIDIIN handle, MIDIHDR* header);
+  /// From now on nothing is delivered or queued again; returns once no delivery and no requeue
+  /// is under way. The service thread.
+  void begin_close();
 
+  const Winmm& api;
+  const std::shared_ptr<ServiceThread> requeue_thread;
   // Set once, with `lock` held, when closing begins. The input procedure reads it before
-  // anything else: the reset of the close hands buffers back on the service thread and waits
+  // anything else: the reset of the close hands buffers back on the system's thread and waits
   // for it, so the procedure must return at once then, without waiting for anything.
   std::atomic<bool> closing{false};
-  // Serialises delivery and re-queueing with the start of closing, so that nothing is
-  // delivered or queued again once `closing` is set; guards `callback`. Re-entrant: queueing a
-  // buffer from the procedure may hand one back on the same thread.
-  std::recursive_mutex lock;
+  // Serialises delivery and requeueing with the start of closing; guards `callback` and
+  // `requeuing`. A requeue does not hold it across midiInAddBuffer, which may wait for the
+  // system's thread while that thread waits here to deliver.
+  std::mutex lock;
+  std::condition_variable requeue_ended;
+  bool requeuing = false;
   MidiCallback callback;
   std::vector<std::uint8_t> message;  // the message being assembled; input procedure only
   std::array<std::unique_ptr<SysexBuffer>, k_buffer_count> buffers;
@@ -152,114 +255,67 @@ void InputState::handle_input(HMIDIIN handle, UINT kind, DWORD_PTR param1) {
   if (closing.load()) {
     return;
   }
-  if (midiInAddBuffer(handle, header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
-    write_text(Stream::err, "Error in handle_input: Requeuing WinMM input sysex buffer failed.\n");
-  }
+  // No multimedia function may be called from the input procedure (it can deadlock, and under the
+  // MIDI Services it waits on the service): the requeue thread queues the buffer again.
+  requeue_thread->post(
+      [self = shared_from_this(), handle, header] { self->requeue(handle, header); });
   callback(message);
   message.clear();
 }
 
-class WinmmConnection final : public MidiConnection::Impl {
+void InputState::requeue(HMIDIIN handle, MIDIHDR* header) {
+  {
+    std::lock_guard guard(lock);
+    if (closing.load()) {
+      return;  // the close takes the buffer back
+    }
+    requeuing = true;
+  }
+  const MMRESULT queued = api.add_buffer(handle, header, sizeof(MIDIHDR));
+  {
+    std::lock_guard guard(lock);
+    requeuing = false;
+  }
+  requeue_ended.notify_all();
+  if (queued != MMSYSERR_NOERROR) {
+    write_text(Stream::err, "Error in handle_input: Requeuing WinMM input sysex buffer failed.\n");
+  }
+}
+
+void InputState::begin_close() {
+  // Waits for a delivery under way (it holds the lock) and for a requeue under way.
+  std::unique_lock guard(lock);
+  closing = true;
+  requeue_ended.wait(guard, [this] { return !requeuing; });
+}
+
+/// Keeps `state` for the rest of the process: its handle could not be closed, so the system may
+/// still write into its buffers and call the input procedure with its address.
+void keep_for_process(std::shared_ptr<InputState> state) {
+  static std::mutex mutex;
+  static auto* const kept = new std::vector<std::shared_ptr<InputState>>;
+  std::lock_guard guard(mutex);
+  kept->push_back(std::move(state));
+}
+
+/// An open WinMM input handle with its state. Made, used and destroyed on the service thread.
+class OpenInput {
  public:
-  WinmmConnection(MidiCallback callback, std::shared_ptr<LossSignal> loss)
-      : m_state(std::make_unique<InputState>(std::move(callback), std::move(loss))) {}
+  OpenInput(const Winmm& api, std::shared_ptr<InputState> state)
+      : m_api(api), m_state(std::move(state)) {}
+  OpenInput(const OpenInput&) = delete;
+  OpenInput& operator=(const OpenInput&) = delete;
 
   /// The close sequence, also after an open that failed half-way.
-  ~WinmmConnection() override {
-    if (m_handle == nullptr) {
-      return;
-    }
-    {
-      // Waits for a delivery or re-queueing under way; none starts after this.
-      std::lock_guard guard(m_state->lock);
-      m_state->closing = true;
-    }
-    // A port whose device is gone answers with errors that say only that.
-    const bool lost = m_state->loss->lost();
-    // The lock is not held here: the reset waits for the service thread, which may be calling
-    // the input procedure.
-    midiInReset(m_handle);
-    midiInStop(m_handle);
-    for (auto& buffer : m_state->buffers) {
-      if (!buffer || !buffer->prepared) {
-        continue;
-      }
-      if (midiInUnprepareHeader(m_handle, &buffer->header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) {
-        buffer.reset();
-      } else if (!lost) {
-        write_text(Stream::err,
-                   "Warning: Ignoring error shutting down Windows MM input port "
-                   "(UnprepareHeader).\n");
-      }
-    }
-    if (midiInClose(m_handle) != MMSYSERR_NOERROR) {
-      // The handle stays open (buffers still queued, or a device that is gone): the system may
-      // still write into the remaining buffers and call the procedure with this state, which
-      // then returns at once. Both are left allocated on purpose; only the callback, and with
-      // it the channel sender, is dropped.
-      {
-        std::lock_guard guard(m_state->lock);
-        m_state->callback = nullptr;
-      }
-      (void)m_state.release();
-      return;
-    }
-    // A buffer that could not be unprepared may still be the system's (a handle that its
-    // service no longer serves closes all the same, with the buffers still queued): it is never
-    // freed.
-    for (auto& buffer : m_state->buffers) {
-      if (buffer && buffer->prepared) {
-        (void)buffer.release();
-      }
-    }
-  }
+  ~OpenInput();
 
-  /// A port whose device is gone, as far as one can tell: known lost, or a handle that answers
-  /// that its driver or itself is gone.
-  bool alive() override {
-    if (m_state->loss->lost()) {
-      return false;
-    }
-    // Starting a started port has no effect and succeeds; it is the cheapest call that still
-    // reaches the driver.
-    const MMRESULT started = midiInStart(m_handle);
-    if (started == MMSYSERR_NODRIVER || started == MMSYSERR_INVALHANDLE) {
-      m_state->loss->note();
-      return false;
-    }
-    return true;
-  }
+  /// Opens device `number`, queues the buffers and starts input; one of the open failure reasons
+  /// on failure.
+  std::expected<void, std::string> open(UINT number);
 
-  std::expected<void, std::string> open(UINT number) {
-    const MMRESULT opened =
-        midiInOpen(&m_handle, number, reinterpret_cast<DWORD_PTR>(&input_procedure),
-                   reinterpret_cast<DWORD_PTR>(m_state.get()), CALLBACK_FUNCTION);
-    if (opened != MMSYSERR_NOERROR) {
-      m_handle = nullptr;
-      if (opened == MMSYSERR_ALLOCATED) {
-        return std::unexpected("could not create Windows MM MIDI input port (MMSYSERR_ALLOCATED)");
-      }
-      return std::unexpected("could not create Windows MM MIDI input port");
-    }
-    for (std::size_t index = 0; index < k_buffer_count; ++index) {
-      auto& buffer = m_state->buffers[index];
-      buffer = std::make_unique<SysexBuffer>();
-      buffer->header.lpData = buffer->data.data();
-      buffer->header.dwBufferLength = k_buffer_size;
-      buffer->header.dwUser = index;
-      if (midiInPrepareHeader(m_handle, &buffer->header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
-        return std::unexpected("could not initialize Windows MM MIDI input port (PrepareHeader)");
-      }
-      buffer->prepared = true;
-      if (midiInAddBuffer(m_handle, &buffer->header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
-        return std::unexpected("could not initialize Windows MM MIDI input port (AddBuffer)");
-      }
-    }
-    if (midiInStart(m_handle) != MMSYSERR_NOERROR) {
-      return std::unexpected("could not start Windows MM MIDI input port");
-    }
-    return {};
-  }
+  /// What starting the started handle answers: it has no effect on a live handle and succeeds,
+  /// and it is the cheapest call that still reaches the driver.
+  [[nodiscard]] MMRESULT check() { return m_api.start(m_handle); }
 
  private:
   /// Called by the MIDI service on its own thread, one call at a time for this connection.
@@ -268,8 +324,155 @@ class WinmmConnection final : public MidiConnection::Impl {
     reinterpret_cast<InputState*>(instance)->handle_input(handle, message, param1);
   }
 
-  std::unique_ptr<InputState> m_state;
+  const Winmm& m_api;
+  std::shared_ptr<InputState> m_state;
   HMIDIIN m_handle = nullptr;
+};
+
+OpenInput::~OpenInput() {
+  if (m_handle == nullptr) {
+    return;
+  }
+  m_state->begin_close();
+  // A port whose device is gone answers with errors that say only that.
+  const bool lost = m_state->loss->lost();
+  // The lock is not held here: the reset waits for the system's thread, which may be calling the
+  // input procedure.
+  m_api.reset(m_handle);
+  m_api.stop(m_handle);
+  for (auto& buffer : m_state->buffers) {
+    if (!buffer || !buffer->prepared) {
+      continue;
+    }
+    if (m_api.unprepare_header(m_handle, &buffer->header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) {
+      buffer.reset();
+    } else if (!lost) {
+      write_text(Stream::err,
+                 "Warning: Ignoring error shutting down Windows MM input port "
+                 "(UnprepareHeader).\n");
+    }
+  }
+  if (m_api.close(m_handle) != MMSYSERR_NOERROR) {
+    // The handle stays open (buffers still queued: some builds of the MIDI Services refuse the
+    // reset and the stop once the device is gone). Only the callback, and with it the channel
+    // sender, is dropped.
+    {
+      std::lock_guard guard(m_state->lock);
+      m_state->callback = nullptr;
+    }
+    keep_for_process(std::move(m_state));
+    return;
+  }
+  // A buffer that could not be unprepared may still be the system's (a handle that its service
+  // no longer serves closes all the same, with the buffers still queued): it is never freed.
+  for (auto& buffer : m_state->buffers) {
+    if (buffer && buffer->prepared) {
+      (void)buffer.release();
+    }
+  }
+}
+
+std::expected<void, std::string> OpenInput::open(UINT number) {
+  HMIDIIN handle = nullptr;
+  const MMRESULT opened = m_api.open(&handle, number, reinterpret_cast<DWORD_PTR>(&input_procedure),
+                                     reinterpret_cast<DWORD_PTR>(m_state.get()), CALLBACK_FUNCTION);
+  if (opened != MMSYSERR_NOERROR) {
+    if (opened == MMSYSERR_ALLOCATED) {
+      return std::unexpected("could not create Windows MM MIDI input port (MMSYSERR_ALLOCATED)");
+    }
+    return std::unexpected("could not create Windows MM MIDI input port");
+  }
+  m_handle = handle;
+  for (std::size_t index = 0; index < k_buffer_count; ++index) {
+    auto& buffer = m_state->buffers[index];
+    buffer = std::make_unique<SysexBuffer>();
+    buffer->header.lpData = buffer->data.data();
+    buffer->header.dwBufferLength = k_buffer_size;
+    buffer->header.dwUser = index;
+    if (m_api.prepare_header(m_handle, &buffer->header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
+      return std::unexpected("could not initialize Windows MM MIDI input port (PrepareHeader)");
+    }
+    buffer->prepared = true;
+    if (m_api.add_buffer(m_handle, &buffer->header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
+      return std::unexpected("could not initialize Windows MM MIDI input port (AddBuffer)");
+    }
+  }
+  if (m_api.start(m_handle) != MMSYSERR_NOERROR) {
+    return std::unexpected("could not start Windows MM MIDI input port");
+  }
+  return {};
+}
+
+using Opened = std::expected<std::unique_ptr<OpenInput>, std::string>;
+
+/// Finds `port` in the current list and opens it. The service thread.
+Opened open_input(const MidiPort& port, MidiCallback callback, std::shared_ptr<LossSignal> loss,
+                  std::shared_ptr<ServiceThread> requeue_thread) {
+  const auto& api = winmm();
+  if (!api) {
+    return std::unexpected(api.error());
+  }
+  const Listing listing = list_devices(*api);
+  std::optional<UINT> number;
+  for (std::size_t i = 0; i < listing.ports.size(); ++i) {
+    if (listing.ports[i] == port) {
+      number = listing.numbers[i];
+      break;
+    }
+  }
+  if (!number) {
+    return std::unexpected("invalid port");
+  }
+  auto input = std::make_unique<OpenInput>(
+      *api, std::make_shared<InputState>(*api, std::move(requeue_thread), std::move(callback),
+                                         std::move(loss)));
+  // A failure leaves the handle half open: the input's destructor closes it here.
+  if (auto opened = input->open(*number); !opened) {
+    return std::unexpected(std::move(opened.error()));
+  }
+  return input;
+}
+
+/// A connection as its owner holds it: the open input lives on the service thread's side, and
+/// every call on it goes there.
+class WinmmConnection final : public MidiConnection::Impl {
+ public:
+  WinmmConnection(std::shared_ptr<ServiceThread> service, std::unique_ptr<OpenInput> input,
+                  std::shared_ptr<LossSignal> loss)
+      : m_service(std::move(service)), m_input(std::move(input)), m_loss(std::move(loss)) {}
+
+  /// A close that does not return in time is left to finish, or to hang, on the service thread.
+  ~WinmmConnection() override {
+    (void)m_service->call<bool>(
+        [input = std::move(m_input)]() mutable {
+          input.reset();
+          return true;
+        },
+        Start::in_turn, k_close_limit);
+  }
+
+  /// Dead when known lost, or when the handle answers anything but success: a removed device's
+  /// handle says MMSYSERR_NODRIVER on the classic stack, MMSYSERR_ERROR or another error under the
+  /// MIDI Services. A check that gets no answer in time says nothing: the listing finds out
+  /// whether the service works.
+  bool alive() override {
+    if (m_loss->lost()) {
+      return false;
+    }
+    // The check runs before a later close of this connection, which is queued after it.
+    const auto started = m_service->call<MMRESULT>(
+        [input = m_input.get()] { return input->check(); }, Start::when_idle, k_check_limit);
+    if (started && *started != MMSYSERR_NOERROR) {
+      m_loss->note();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<ServiceThread> m_service;
+  std::unique_ptr<OpenInput> m_input;
+  std::shared_ptr<LossSignal> m_loss;
 };
 
 class WinmmBackend final : public MidiBackend {
@@ -279,47 +482,58 @@ class WinmmBackend final : public MidiBackend {
     (void)register_system_notices(SystemNoticeHandlers{
         .device =
             [events, open = m_open](InterfaceChange change, std::u16string_view path) {
-              if (change == InterfaceChange::removal) {
-                open->lose_if([path](const std::u16string& port_path) {
-                  return same_interface_path(port_path, path);
-                });
-              }
+              (void)lose_by_interface_notice(*open, change, path);
               events->device_changed();
             },
         .resumed = [events] { events->resumed(); }});
   }
 
   std::expected<std::vector<MidiPort>, std::string> list_input_ports() override {
-    std::vector<MidiPort> ports;
-    for (Device& device : list_devices()) {
-      ports.push_back(std::move(device.port));
+    auto listed = m_service->call<std::expected<std::vector<MidiPort>, std::string>>(
+        []() -> std::expected<std::vector<MidiPort>, std::string> {
+          const auto& api = winmm();
+          if (!api) {
+            return std::unexpected(api.error());
+          }
+          return list_devices(*api).ports;
+        },
+        Start::when_idle, k_answer_limit);
+    if (!listed) {
+      return std::unexpected(std::string(k_no_answer));
     }
-    return ports;
+    return std::move(*listed);
   }
 
   std::expected<MidiConnection, std::string> open_port(const MidiPort& port,
                                                        MidiCallback callback) override {
-    std::optional<UINT> number;
-    for (const Device& device : list_devices()) {
-      if (device.port.name == port.name && device.port.interface_path == port.interface_path) {
-        number = device.number;
-        break;
-      }
-    }
-    if (!number) {
-      return std::unexpected("invalid port");
-    }
     auto loss = std::make_shared<LossSignal>(m_events);
-    auto connection = std::make_unique<WinmmConnection>(std::move(callback), loss);
-    if (auto opened = connection->open(*number); !opened) {
-      return std::unexpected(std::move(opened.error()));
-    }
+    // Known to the notices before the device is opened, so that a removal told while it opens is
+    // not lost; an open that fails drops the signal, and with it the entry.
     m_open->add(port.interface_path, loss);
-    return MidiConnection(std::move(connection));
+    auto opened = m_service->call<Opened>(
+        [port, callback = std::move(callback), loss, requeue = m_requeue]() mutable {
+          return open_input(port, std::move(callback), std::move(loss), std::move(requeue));
+        },
+        Start::when_idle, k_answer_limit);
+    if (!opened) {
+      return std::unexpected("could not create Windows MM MIDI input port (" +
+                             std::string(k_no_answer) + ")");
+    }
+    if (!*opened) {
+      return std::unexpected(std::move(opened->error()));
+    }
+    return MidiConnection(
+        std::make_unique<WinmmConnection>(m_service, std::move(**opened), std::move(loss)));
   }
 
  private:
   std::shared_ptr<MidiEvents> m_events;  // set once, before any port is opened
+  // Every WinMM call but the requeueing runs on this thread. Shared with the jobs, which may
+  // outlast a caller that stopped waiting.
+  std::shared_ptr<ServiceThread> m_service = std::make_shared<ServiceThread>("midi service");
+  // Queues the buffers that came back again, promptly also while a listing or a close waits on
+  // the service.
+  std::shared_ptr<ServiceThread> m_requeue = std::make_shared<ServiceThread>("midi requeue");
   // Shared with the notice handler, which may run as long as the process.
   std::shared_ptr<OpenPorts<std::u16string>> m_open = std::make_shared<OpenPorts<std::u16string>>();
 };

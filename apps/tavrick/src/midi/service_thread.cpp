@@ -1,6 +1,7 @@
 #include "midi/service_thread.h"
 
 #include <deque>
+#include <utility>
 
 #include "desktop/detached_thread.h"
 #include "desktop/thread_name.h"
@@ -19,12 +20,12 @@ namespace {
 
 /// Body of the service thread: runs the queued jobs in order until the owner is gone and the
 /// queue is empty.
-void serve(std::shared_ptr<ServiceThread::Queue> queue);
+void serve(const std::string& name, std::shared_ptr<ServiceThread::Queue> queue);
 
 }  // namespace
 
-ServiceThread::ServiceThread() : m_queue(std::make_shared<Queue>()) {
-  start_detached([queue = m_queue] { serve(queue); });
+ServiceThread::ServiceThread(std::string name) : m_queue(std::make_shared<Queue>()) {
+  start_detached([name = std::move(name), queue = m_queue] { serve(name, queue); });
 }
 
 ServiceThread::~ServiceThread() {
@@ -33,6 +34,15 @@ ServiceThread::~ServiceThread() {
     m_queue->stopped = true;
   }
   m_queue->ready.notify_one();
+}
+
+void ServiceThread::post(std::move_only_function<void()> job) {
+  (void)enqueue(
+      [job = std::move(job)]() mutable -> Delivery {
+        job();
+        return [] {};
+      },
+      Start::in_turn);
 }
 
 bool ServiceThread::enqueue(Job job, Start start) {
@@ -49,8 +59,8 @@ bool ServiceThread::enqueue(Job job, Start start) {
 
 namespace {
 
-void serve(std::shared_ptr<ServiceThread::Queue> queue) {
-  name_this_thread("midi service");
+void serve(const std::string& name, std::shared_ptr<ServiceThread::Queue> queue) {
+  name_this_thread(name);
   std::unique_lock lock(queue->mutex);
   for (;;) {
     queue->ready.wait(lock, [&] { return !queue->jobs.empty() || queue->stopped; });

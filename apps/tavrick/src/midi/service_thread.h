@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tavrick {
@@ -24,8 +25,9 @@ enum class Start {
 /// that the caller does not take is destroyed there too.
 class ServiceThread {
  public:
-  /// Starts the thread; std::system_error when the system has no thread to give.
-  ServiceThread();
+  /// Starts the thread, which names itself `name`; std::system_error when the system has no
+  /// thread to give.
+  explicit ServiceThread(std::string name = "midi service");
   /// Lets the thread end once the jobs already handed over have run. Does not wait for them.
   ~ServiceThread();
   ServiceThread(const ServiceThread&) = delete;
@@ -38,6 +40,11 @@ class ServiceThread {
   template <class T>
   [[nodiscard]] std::optional<T> call(std::move_only_function<T()> job, Start start,
                                       std::chrono::milliseconds bound);
+
+  /// Runs `job` on the service thread after the jobs before it, and returns at once. Any thread;
+  /// a thread of the system that may not wait (a MIDI input procedure) included: this only takes
+  /// the queue's lock.
+  void post(std::move_only_function<void()> job);
 
   /// The jobs and the state shared with the thread (service_thread.cpp).
   struct Queue;

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "desktop/system_library.h"
 #include "midi/system_notices.h"
 
 namespace tavrick {
@@ -36,15 +37,18 @@ struct SubscribeParameters {  // DEVICE_NOTIFY_SUBSCRIBE_PARAMETERS
 };
 using RegisterSuspendResume = DWORD(WINAPI*)(DWORD flags, HANDLE recipient, PHANDLE registration);
 
-/// A function of a system library, or null. The library stays loaded for the process.
+/// A function of a system library, or null where the system lacks it.
 template <class Function>
 Function system_function(const wchar_t* library, const char* name) {
-  HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module == nullptr) {
-    return nullptr;
-  }
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  const auto function = system_library_function(library, name);
+  return function ? reinterpret_cast<Function>(*function) : nullptr;
 }
+
+/// What the registrations reach: the handlers, and which resume notices were told.
+struct Registered {
+  SystemNoticeHandlers handlers;
+  ResumeNotices resumes;
+};
 
 /// Called by the system on a thread of its own; hands the notice over and returns.
 DWORD CALLBACK on_device_notice(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION action,
@@ -59,7 +63,7 @@ DWORD CALLBACK on_device_notice(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION
   }
   const wchar_t* link = data->u.DeviceInterface.SymbolicLink;
   const std::size_t length = wcsnlen(link, (size - k_link_offset) / sizeof(wchar_t));
-  const auto& handlers = *static_cast<const SystemNoticeHandlers*>(context);
+  const auto& handlers = static_cast<const Registered*>(context)->handlers;
   handlers.device(action == CM_NOTIFY_ACTION_DEVICEINTERFACEREMOVAL ? InterfaceChange::removal
                                                                     : InterfaceChange::arrival,
                   std::u16string_view(reinterpret_cast<const char16_t*>(link), length));
@@ -68,10 +72,12 @@ DWORD CALLBACK on_device_notice(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION
 
 /// Called by the system on a thread of its own at each suspend and resume.
 ULONG CALLBACK on_power_notice(PVOID context, ULONG type, PVOID) {
-  // Every resume brings PBT_APMRESUMEAUTOMATIC; one that a user caused brings
-  // PBT_APMRESUMESUSPEND as well.
-  if (type == PBT_APMRESUMEAUTOMATIC || type == PBT_APMRESUMESUSPEND) {
-    static_cast<const SystemNoticeHandlers*>(context)->resumed();
+  auto& registered = *static_cast<Registered*>(context);
+  if (type == PBT_APMSUSPEND) {
+    registered.resumes.suspending();
+  } else if ((type == PBT_APMRESUMEAUTOMATIC || type == PBT_APMRESUMESUSPEND) &&
+             registered.resumes.first_of_resume()) {
+    registered.handlers.resumed();
   }
   return ERROR_SUCCESS;
 }
@@ -80,7 +86,7 @@ ULONG CALLBACK on_power_notice(PVOID context, ULONG type, PVOID) {
 
 SystemNoticeSupport register_system_notices(SystemNoticeHandlers handlers) {
   // The callbacks may come as long as the process lives: what they reach lives as long.
-  static auto* const registered = new SystemNoticeHandlers(std::move(handlers));
+  static auto* const registered = new Registered{.handlers = std::move(handlers), .resumes = {}};
   SystemNoticeSupport support;
   if (const auto register_notification =
           system_function<RegisterNotification>(L"cfgmgr32.dll", "CM_Register_Notification")) {

@@ -113,8 +113,9 @@ wait_for "$work/sim.out" '"ui.key"' $((keys_before + repeats + 1))
   fail "held arrow: $(sim_requests "$sim_before")"
 
 # System-exclusive messages (one short, one over two 1024-byte buffers) and one-byte real-time
-# messages among turns: only the turns arrive, each buffer that came back is queued again, and
-# nothing is written to standard error.
+# messages among turns: only the turns arrive, each buffer that came back is queued again (by a
+# thread of the bridge, soon after), no byte is lost for want of a buffer, and nothing is written
+# to standard error.
 sim_before=$(sim_lines)
 record_before=$(record_lines)
 long_sysex="f0"
@@ -130,9 +131,15 @@ deltas=$(sim_requests "$sim_before" | sed -n 's/.*"delta":\([-0-9.]*\)}.*/\1/p' 
   fail "other requests: $(sim_requests "$sim_before")"
 returned=$(record_since "$record_before" |
   grep -cE "^$lp MIM_LONGDATA buffer [0-3] with [1-9]" || true)
-requeued=$(record_since "$record_before" |
-  grep -cE "^$lp midiInAddBuffer buffer [0-3] → MMSYSERR_NOERROR \(4 queued\)$" || true)
-[ "$returned" = 3 ] && [ "$requeued" = 3 ] || fail "buffers back: $returned, queued again: $requeued"
+[ "$returned" = 3 ] || fail "buffers back: $returned"
+for ((i = 0; i < 150; i++)); do
+  requeued=$(record_since "$record_before" |
+    grep -cE "^$lp midiInAddBuffer buffer [0-3] → MMSYSERR_NOERROR \([1-4] queued\)$" || true)
+  [ "$requeued" -lt 3 ] || break
+  sleep 0.1
+done
+[ "$requeued" = 3 ] || fail "buffers back: $returned, queued again: $requeued"
+! grep -E "^$lp lost [0-9]+ system-exclusive bytes" "$work/standin.out" || fail "bytes lost"
 record_since "$record_before" | grep "^$lp MIM_DATA f8 " >/dev/null || fail "the clock byte was not played"
 
 # A burst of turns arrives whole and in order: deltas 1, 2, 4, -1, -2, -4 over and over.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `ports` and `watch` of the Windows program under Wine, with the WinMM stand-in: no device; then
-# several devices, in device order, those whose capability or interface queries fail left out,
-# a name with an unpaired surrogate shown with U+FFFD; `watch` with the surface: its lines for
-# turns, a press and a release; and `watch` on the port whose name has the unpaired surrogate,
-# which is found again by that name.
+# several devices, in device order, the one whose capability query fails left out, those whose
+# interface queries fail listed all the same, a name with an unpaired surrogate shown with U+FFFD;
+# `watch` with the surface: its lines for turns, a press and a release; `watch` on a port whose
+# interface path cannot be read, which is opened and heard; and `watch` on the port whose name
+# has the unpaired surrogate, which is found again by that name.
 # Environment: TAVRICK, TAVRICK_AGENT, WINE_RUN, WINMM_STANDIN, WINMM_STANDIN_DLL.
 set -euo pipefail
 : "${TAVRICK:?}" "${TAVRICK_AGENT:?}" "${WINE_RUN:?}" "${WINMM_STANDIN:?}" "${WINMM_STANDIN_DLL:?}"
@@ -20,7 +21,8 @@ run_win ports tavrick.exe ports
 [ "$status" = 0 ] || fail "ports without devices: exit code $status"
 [ "$(text "$work/ports.out")" = "Không có cổng MIDI vào nào." ] || fail "ports without devices"
 
-# Six devices; three of them cannot be described: each query fails for one.
+# Six devices; for three of them one query fails: without its name a device cannot be listed,
+# without its interface path it is a port all the same.
 standin 'plug caps \\?\usb#caps No Caps' 'plug lp \\?\usb#vid_2952&pid_0003#lp Loupedeck+' \
   'plug size \\?\usb#size No Size' 'plug vn \\?\usb#vn Bàn phím MIDI' \
   'plug path \\?\usb#path No Path' 'plug bad \\?\usb#bad Bad\ud800Name' \
@@ -30,7 +32,9 @@ standin 'plug caps \\?\usb#caps No Caps' 'plug lp \\?\usb#vid_2952&pid_0003#lp L
 run_win ports tavrick.exe ports
 [ "$status" = 0 ] || fail "ports: exit code $status"
 [ "$(text "$work/ports.out")" = "Loupedeck+
+No Size
 Bàn phím MIDI
+No Path
 Bad"$'\xef\xbf\xbd'"Name" ] || fail "ports: $(text "$work/ports.out")"
 [ ! -s "$work/ports.err" ] || fail "ports wrote to standard error"
 
@@ -50,11 +54,20 @@ NÚM  CC 43   delta -2" ] || fail "watch output: $(text "$work/watch.out")"
 stop_win "$watch_pid"
 wait_for "$work/standin.out" "$(handle_of lp) released: process"
 
+# A port whose interface path cannot be read is opened and heard.
+start_win watch_size tavrick.exe watch --source "no size"
+wait_for "$work/watch_size.out" "Đang xem thiết bị."
+standin 'play size b0 22 01'
+wait_for "$work/watch_size.out" "NÚM  CC 34 Blacks  delta +1"
+[ "$(text "$work/watch_size.out" | head -n 1)" = "→ đang nghe No Size" ] ||
+  fail "watch --source 'no size': $(text "$work/watch_size.out")"
+
 # The name with the unpaired surrogate is found again by the same name and path.
 start_win watch_bad tavrick.exe watch --source bad
 wait_for "$work/watch_bad.out" "Đang xem thiết bị."
 [ "$(text "$work/watch_bad.out" | head -n 1)" = "→ đang nghe Bad"$'\xef\xbf\xbd'"Name" ] ||
   fail "watch --source bad: $(text "$work/watch_bad.out")"
-[ ! -s "$work/watch.err" ] && [ ! -s "$work/watch_bad.err" ] || fail "watch wrote to standard error"
+[ ! -s "$work/watch.err" ] && [ ! -s "$work/watch_bad.err" ] && [ ! -s "$work/watch_size.err" ] ||
+  fail "watch wrote to standard error"
 expect_sound_record
 echo "PASS"

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 
+#include "desktop/system_library.h"
 #include "midi/midi_port.h"
 #include "midi/port_match.h"
 
@@ -48,11 +49,12 @@ int main(int argc, char** argv) {
     std::fputs("usage: winmm_close_stress CYCLES | once\n", stderr);
     return 2;
   }
-  const auto report = reinterpret_cast<DeliveryReport>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"winmm.dll"), "winmm_standin_delivery")));
-  if (report == nullptr) {
+  // The same winmm.dll as the backend's: the system folder's.
+  const auto delivery = tavrick::system_library_function(L"winmm.dll", "winmm_standin_delivery");
+  if (!delivery) {
     return 3;
   }
+  const auto report = reinterpret_cast<DeliveryReport>(*delivery);
   tavrick::MidiBackend& backend = tavrick::system_midi_backend();
   std::optional<tavrick::MidiPort> port;
   if (auto ports = backend.list_input_ports()) {
