@@ -41,7 +41,7 @@ std::string_view command_word(const std::vector<std::string>& args) {
 int run_command(const Options& options) {
   auto lock = acquire_instance_lock();
   if (!lock) {
-    return refuse(lock.error());
+    return refuse(lock.error().message);
   }
   // The lock is held for the whole run and released when this function returns, before the
   // exit code reaches the process exit.
