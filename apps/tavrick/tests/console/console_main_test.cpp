@@ -103,13 +103,12 @@ TEST_F(ConsoleMainTest, RunWithAnUnopenableLockFileNamesTheFaultAndEndsWith1) {
   EXPECT_EQ(result.out, "");
 }
 
+// Nothing to remove is a success; the registry tool is not even started (it would complain).
 TEST_F(ConsoleMainTest, UninstallWithoutInstallIsStillASuccess) {
   const auto result = tavrick({"uninstall"});
   EXPECT_EQ(result.exit_code, 0);
-  // The system's registry tool may add its own complaint on either stream; the verdict is the
-  // last line of standard output.
-  EXPECT_TRUE(result.out.ends_with("chưa cài, không có gì để gỡ\n")) << result.out;
-  EXPECT_EQ(result.err.find("✗"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "chưa cài, không có gì để gỡ\n");
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace
