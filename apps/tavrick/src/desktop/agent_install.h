@@ -29,7 +29,8 @@ namespace tavrick {
 [[nodiscard]] std::string run_value_data(std::string_view agent, std::uint16_t port,
                                          std::string_view source);
 
-/// The most characters (UTF-16 code units) of Run value data that Windows starts at logon.
+/// The most characters (UTF-16 code units) of Run value data that Windows starts at logon: its
+/// documentation of the Run key gives the data as a command line of at most 260 characters.
 inline constexpr std::size_t k_run_value_limit = 260;
 
 /// Refuses Run value `data` longer than k_run_value_limit with the text to show, which names the
