@@ -22,10 +22,15 @@ int agent_main(const std::vector<std::string>& args) {
     return 2;
   }
   const auto lock = acquire_instance_lock();
-  if (!lock) {
+  if (!lock && lock.error().refusal == LockRefusal::held) {
     // Another bridge drives the surface: the normal end of a second start.
-    log_line(lock.error() + "; bản này thoát");
+    log_line(lock.error().message + "; bản này thoát");
     return 0;
+  }
+  if (!lock) {
+    // No bridge runs and none can: a fault the exit code tells too.
+    log_line("✗ " + lock.error().message);
+    return 1;
   }
   // The lock stays held until the process ends; the driver returns only when it has stopped.
   return run_driver(options->port, options->source, options->set_env ? SetEnv::yes : SetEnv::no);

@@ -30,6 +30,16 @@ int refuse(std::string_view message) {
   return 1;
 }
 
+/// Writes a command's success text to standard output (exit code 0) or its error text as
+/// "✗ {message}" to standard error (exit code 1).
+int report(const std::expected<std::string, std::string>& result) {
+  if (!result) {
+    return refuse(result.error());
+  }
+  write_line(Stream::out, *result);
+  return 0;
+}
+
 /// `run` without arguments, or with an option first; otherwise the first argument (maybe empty).
 std::string_view command_word(const std::vector<std::string>& args) {
   if (args.empty() || args.front().starts_with('-')) {
@@ -41,7 +51,7 @@ std::string_view command_word(const std::vector<std::string>& args) {
 int run_command(const Options& options) {
   auto lock = acquire_instance_lock();
   if (!lock) {
-    return refuse(lock.error());
+    return refuse(lock.error().message);
   }
   // The lock is held for the whole run and released when this function returns, before the
   // exit code reaches the process exit.
@@ -70,16 +80,10 @@ int console_main(const std::vector<std::string>& args) {
     return watch_command(options->source);
   }
   if (word == "install") {
-    auto installed = install_agent(options->port, options->source);
-    if (!installed) {
-      return refuse(installed.error());
-    }
-    write_line(Stream::out, *installed);
-    return 0;
+    return report(install_agent(options->port, options->source));
   }
   if (word == "uninstall") {
-    write_line(Stream::out, uninstall_agent());
-    return 0;
+    return report(uninstall_agent());
   }
   write_line(Stream::err, k_usage);
   return 2;

@@ -14,6 +14,7 @@
 #include "desktop/logon_start.h"
 #include "desktop/port_env.h"
 #include "desktop/program_search.h"
+#include "desktop/text_convert.h"
 
 namespace tavrick {
 namespace {
@@ -82,11 +83,28 @@ std::expected<std::string, std::string> install_agent(std::uint16_t port, std::s
          ") và đang chạy\nnhật ký: " + path_text(data_dir() / "loupedeck.log");
 }
 
-std::string uninstall_agent() {
-  if (!unregister_logon_start()) {
+std::expected<std::string, std::string> uninstall_agent() {
+  const auto removed = unregister_logon_start();
+  if (!removed) {
+    return std::unexpected(removed.error());
+  }
+  if (*removed == Unregistered::absent) {
     return "chưa cài, không có gì để gỡ";
   }
   return "đã gỡ " + logon_start_place() + " (agent đang chạy sẽ dừng khi đăng xuất)";
+}
+
+std::expected<void, std::string> check_run_value_length(std::string_view data) {
+  // Windows counts in UTF-16 code units; longer data is stored, and then never started at logon.
+  const std::size_t length = utf16_from_utf8(data).size();
+  if (length <= k_run_value_limit) {
+    return {};
+  }
+  return std::unexpected("dòng lệnh tự chạy dài " + std::to_string(length) +
+                         " ký tự, quá giới hạn " + std::to_string(k_run_value_limit) +
+                         " ký tự của khoá Run (Windows sẽ không chạy nó): hãy chép tavrick.exe "
+                         "và tavrick-agent.exe vào thư mục có đường dẫn ngắn hơn, hoặc dùng "
+                         "--source ngắn hơn; chưa ghi gì");
 }
 
 std::string run_value_data(std::string_view agent, std::uint16_t port, std::string_view source) {

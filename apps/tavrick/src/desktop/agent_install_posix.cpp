@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,9 @@ std::string logon_start_place() { return path_text(autostart_file()); }
 
 std::expected<void, std::string> register_logon_start(std::string_view agent, std::uint16_t port,
                                                       std::string_view source) {
+  // No length limit applies to an Exec line. A start switched off in the desktop's settings is a
+  // key of this same file (X-GNOME-Autostart-enabled=false, Hidden=true); the file is written
+  // whole, so it is on again with nothing else to switch back on.
   const std::filesystem::path entry = autostart_file();
   if (const auto written = write_file(entry, autostart_entry(agent, port, source)); !written) {
     return std::unexpected("không ghi được " + path_text(entry) + ": " + written.error());
@@ -80,9 +84,16 @@ std::expected<void, std::string> register_logon_start(std::string_view agent, st
   return {};
 }
 
-bool unregister_logon_start() {
-  std::error_code error;
-  return std::filesystem::remove(autostart_file(), error);
+std::expected<Unregistered, std::string> unregister_logon_start() {
+  const std::filesystem::path entry = autostart_file();
+  if (unlink(entry.c_str()) == 0) {
+    return Unregistered::removed;
+  }
+  // ENOTDIR: a file where a folder of the path should be, so no entry either.
+  if (errno == ENOENT || errno == ENOTDIR) {
+    return Unregistered::absent;
+  }
+  return std::unexpected("không xoá được " + path_text(entry) + ": " + last_os_error_text());
 }
 
 }  // namespace tavrick

@@ -19,9 +19,21 @@ class InstanceLock {
   UniqueFile m_file;
 };
 
-/// Creates the data folder and takes the lock file "loupedeck.lock" in it. Errors:
-/// "{folder}: {reason}" when the folder cannot be made, otherwise
-/// "driver Loupedeck đã đang chạy (chỉ được một bản)". Main thread, before other threads start.
-[[nodiscard]] std::expected<InstanceLock, std::string> acquire_instance_lock();
+/// Why the lock was not taken: another process holds it (a bridge runs), or the lock file
+/// could not be made or opened at all.
+enum class LockRefusal { held, failed };
+
+/// A lock that was not taken, with the text to show.
+struct InstanceLockError {
+  LockRefusal refusal;
+  std::string message;
+};
+
+/// Creates the data folder and takes the lock file "loupedeck.lock" in it. Errors: `held` with
+/// "driver Loupedeck đã đang chạy (chỉ được một bản)" only when another open of the file holds
+/// it (a sharing or lock violation); `failed` with "{folder}: {reason}" when the folder cannot
+/// be made and "{lock file}: {reason}" when the file cannot be opened for any other reason.
+/// Main thread, before other threads start.
+[[nodiscard]] std::expected<InstanceLock, InstanceLockError> acquire_instance_lock();
 
 }  // namespace tavrick

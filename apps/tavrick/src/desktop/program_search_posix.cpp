@@ -1,6 +1,6 @@
-// Finding child programs on Linux, in the order Windows uses where it applies: the running
-// program's folder, then PATH. execvp would also take an empty or relative PATH entry as the
-// current folder.
+// Finding child programs on Linux: the absolute folders of PATH only, as on Windows after its
+// system folders; never the running program's folder. execvp would also take an empty or
+// relative PATH entry as the current folder.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,13 +19,9 @@
 namespace tavrick {
 namespace {
 
-/// The running program's folder, then the absolute folders of PATH (the C library's default
-/// list when PATH is unset).
+/// The absolute folders of PATH (the C library's default list when PATH is unset).
 std::vector<std::filesystem::path> search_folders() {
   std::vector<std::filesystem::path> folders;
-  if (const auto own = own_program_path()) {
-    folders.push_back(own->parent_path());
-  }
   const char* path = std::getenv("PATH");
   std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   while (!rest.empty()) {

@@ -1,6 +1,6 @@
-// Finding child programs on Windows. CreateProcessW without an application name would also look
-// in the current folder before the system folder; the bridge looks programs up itself and starts
-// them by their full path.
+// Finding child programs on Windows. CreateProcessW without an application name would look in
+// the running program's folder and the current folder before the system folder; the bridge looks
+// programs up itself and starts them by their full path.
 
 #include <windows.h>
 
@@ -42,18 +42,20 @@ std::wstring path_variable() {
   });
 }
 
-/// The running program's folder, the system folder, the Windows folder, then the absolute folders
-/// of PATH (entries may be quoted; empty and relative ones would mean the current folder).
-std::vector<std::filesystem::path> search_folders() {
+/// Where `file` is looked for: the system folder (for PowerShell first its own folder there, which
+/// is where Windows keeps powershell.exe), the Windows folder, then the absolute folders of PATH
+/// (entries may be quoted; empty and relative ones would mean the current folder).
+std::vector<std::filesystem::path> search_folders(const std::wstring& file) {
   std::vector<std::filesystem::path> folders;
-  if (const auto own = own_program_path()) {
-    folders.push_back(own->parent_path());
-  }
-  for (std::wstring folder :
-       {system_text(GetSystemDirectoryW), system_text(GetWindowsDirectoryW)}) {
-    if (!folder.empty()) {
-      folders.emplace_back(std::move(folder));
+  const std::filesystem::path system = system_text(GetSystemDirectoryW);
+  if (!system.empty()) {
+    if (CompareStringOrdinal(file.c_str(), -1, L"powershell.exe", -1, TRUE) == CSTR_EQUAL) {
+      folders.push_back(system / L"WindowsPowerShell" / L"v1.0");
     }
+    folders.push_back(system);
+  }
+  if (std::wstring windows = system_text(GetWindowsDirectoryW); !windows.empty()) {
+    folders.emplace_back(std::move(windows));
   }
   const std::wstring path = path_variable();
   std::wstring_view rest = path;
@@ -101,7 +103,7 @@ std::expected<std::filesystem::path, std::string> find_program(std::string_view 
     if (file.find(L'.') == std::wstring::npos) {
       file += L".exe";
     }
-    for (const std::filesystem::path& folder : search_folders()) {
+    for (const std::filesystem::path& folder : search_folders(file)) {
       std::filesystem::path candidate = folder / file;
       if (is_file(candidate)) {
         return candidate;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -38,7 +39,7 @@ TEST_F(AgentTest, BadPortIsLoggedWithATimeStampAndEndsWith2BeforeTheLock) {
 
 TEST_F(AgentTest, SecondBridgeStepsAsideWith0) {
   const auto held = acquire_instance_lock();
-  ASSERT_TRUE(held.has_value()) << held.error();
+  ASSERT_TRUE(held.has_value()) << held.error().message;
   const test::ProgramResult result = run_agent({"run", "--port", "7980"});
   EXPECT_EQ(result.exit_code, 0);
   const std::string log = test::read_file(log_file);
@@ -46,6 +47,23 @@ TEST_F(AgentTest, SecondBridgeStepsAsideWith0) {
       log, std::regex("[0-9]+ driver Loupedeck đã đang chạy \\(chỉ được một bản\\); bản này "
                       "thoát\n")))
       << log;
+}
+
+// A lock file that cannot be opened at all is no other bridge: the agent logs the fault and ends
+// with 1, without the words of a second start.
+TEST_F(AgentTest, UnopenableLockFileIsLoggedAsAFaultAndEndsWith1) {
+  const std::filesystem::path lock_file = base / "Orvalen Sorvic" / "loupedeck.lock";
+  std::filesystem::create_directories(lock_file);
+  const auto expected = acquire_instance_lock();
+  ASSERT_FALSE(expected.has_value());
+  ASSERT_EQ(expected.error().refusal, LockRefusal::failed);
+  const test::ProgramResult result = run_agent({"--no-env"});
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string log = test::read_file(log_file);
+  EXPECT_TRUE(std::regex_search(log, std::regex("^[0-9]+ ✗ "))) << log;
+  EXPECT_TRUE(log.ends_with(" ✗ " + expected.error().message + "\n")) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find("bản này thoát"), std::string::npos) << log;
 }
 
 // A running agent holds the lock; once it has been killed, as by a crash, the lock is free.
@@ -58,11 +76,11 @@ TEST_F(AgentTest, RunningAgentHoldsTheLockUntilItIsKilled) {
   ASSERT_TRUE(test::wait_until([&] { return !test::read_file(log_file).empty(); }));
   const auto refused = acquire_instance_lock();
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "driver Loupedeck đã đang chạy (chỉ được một bản)");
+  EXPECT_EQ(refused.error().message, "driver Loupedeck đã đang chạy (chỉ được một bản)");
 
   agent.kill();
   const auto free = acquire_instance_lock();
-  EXPECT_TRUE(free.has_value()) << free.error();
+  EXPECT_TRUE(free.has_value()) << free.error().message;
 }
 
 }  // namespace

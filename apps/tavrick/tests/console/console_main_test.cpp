@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(ConsoleMainTest, ListPrintsTheMapListing) {
 TEST_F(ConsoleMainTest, RunIsRefusedWhileAnotherBridgeHoldsTheLock) {
   const test::ScopedEnv local_app_data("LOCALAPPDATA", folder.path().string());
   auto lock = acquire_instance_lock();
-  ASSERT_TRUE(lock.has_value()) << lock.error();
+  ASSERT_TRUE(lock.has_value()) << lock.error().message;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"run", "--no-env"}, {"--port", "9000"}}) {
     const auto result = tavrick(args);
@@ -89,13 +90,25 @@ TEST_F(ConsoleMainTest, RunIsRefusedWhileAnotherBridgeHoldsTheLock) {
   }
 }
 
+// A lock file that cannot be opened is named with the system's reason, not taken for a bridge.
+TEST_F(ConsoleMainTest, RunWithAnUnopenableLockFileNamesTheFaultAndEndsWith1) {
+  const test::ScopedEnv local_app_data("LOCALAPPDATA", folder.path().string());
+  std::filesystem::create_directories(folder.path() / "Orvalen Sorvic" / "loupedeck.lock");
+  const auto expected = acquire_instance_lock();
+  ASSERT_FALSE(expected.has_value());
+  ASSERT_EQ(expected.error().refusal, LockRefusal::failed);
+  const auto result = tavrick({"run", "--no-env", "--port", "9"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "✗ " + expected.error().message + "\n");
+  EXPECT_EQ(result.out, "");
+}
+
+// Nothing to remove is a success; the registry tool is not even started (it would complain).
 TEST_F(ConsoleMainTest, UninstallWithoutInstallIsStillASuccess) {
   const auto result = tavrick({"uninstall"});
   EXPECT_EQ(result.exit_code, 0);
-  // The system's registry tool may add its own complaint on either stream; the verdict is the
-  // last line of standard output.
-  EXPECT_TRUE(result.out.ends_with("chưa cài, không có gì để gỡ\n")) << result.out;
-  EXPECT_EQ(result.err.find("✗"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "chưa cài, không có gì để gỡ\n");
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

@@ -206,6 +206,35 @@ std::vector<std::string> parse_exec_line(std::string_view entry) {
   }
 }
 
+// Windows counts the Run value's data in UTF-16 code units: a Vietnamese letter is one, a sign
+// outside the 16-bit range two.
+TEST(RunValueTest, DataLongerThan260CharactersIsRefusedWithTheLengthAndTheLimit) {
+  struct Case {
+    std::string data;
+    std::size_t length;  // 0: accepted
+  };
+  const Case cases[] = {
+      {std::string(260, 'a'), 0},                         // at the limit
+      {std::string(261, 'a'), 261},                       // one over
+      {std::string(258, 'a') + "đã", 0},                  // two-byte letters count once
+      {std::string(259, 'a') + "\xF0\x9F\x8E\x9B", 261},  // a sign outside the BMP counts twice
+      {std::string(259, 'a') + "ộ", 0},                   // a three-byte letter counts once
+  };
+  for (const Case& c : cases) {
+    const auto checked = check_run_value_length(c.data);
+    if (c.length == 0) {
+      EXPECT_TRUE(checked.has_value()) << c.data.size();
+      continue;
+    }
+    ASSERT_FALSE(checked.has_value()) << c.data.size();
+    EXPECT_EQ(checked.error(),
+              "dòng lệnh tự chạy dài " + std::to_string(c.length) +
+                  " ký tự, quá giới hạn 260 ký tự của khoá Run (Windows sẽ không chạy nó): hãy "
+                  "chép tavrick.exe và tavrick-agent.exe vào thư mục có đường dẫn ngắn hơn, hoặc "
+                  "dùng --source ngắn hơn; chưa ghi gì");
+  }
+}
+
 TEST(AutostartEntryTest, ExecLineGivesTheAgentExactlyThePortAndSource) {
   const std::string agent = "/home/an/Tải về/tavrick $1/tavrick-agent";
   for (const std::string_view source : k_sources) {

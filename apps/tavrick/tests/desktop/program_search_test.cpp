@@ -34,12 +34,16 @@ TEST_F(ProgramSearchTest, PathFolderIsSearchedAndBeatsTheCurrentFolder) {
   EXPECT_EQ(started(), Copies{"listed/tool" + extension});
 }
 
-TEST_F(ProgramSearchTest, RunningProgramsFolderComesFirst) {
-  plant(here, "tool" + extension);
-  plant(listed, "tool" + extension);
+// The running program's folder is often Downloads: a program of the same name there never runs,
+// not even when it is found nowhere else.
+TEST_F(ProgramSearchTest, RunningProgramsFolderIsNeverSearched) {
   plant(app, "tool" + extension);
+  EXPECT_EQ(run("tool", {"exit", "7"}, listed.string()), os_error_text(2));
+  EXPECT_EQ(started(), Copies{});
+
+  plant(listed, "tool" + extension);
   EXPECT_EQ(run("tool", {"exit", "7"}, listed.string()), "thoát với mã 7");
-  EXPECT_EQ(started(), Copies{"app/tool" + extension});
+  EXPECT_EQ(started(), Copies{"listed/tool" + extension});
 }
 
 TEST_F(ProgramSearchTest, NameWithAFolderIsTakenAsItIs) {

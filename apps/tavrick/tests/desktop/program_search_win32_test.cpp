@@ -12,18 +12,29 @@ using Copies = std::vector<std::string>;
 
 struct ProgramSearchWin32Test : test::PlantedProgramsTest {};
 
-// A setx.exe lying in the current folder or in a folder of PATH does not stand in for the
-// system's own; one beside the running program does. "/?" only asks the real setx for its help.
-TEST_F(ProgramSearchWin32Test, SystemFolderComesBeforePathAndTheCurrentFolderIsNotSearched) {
-  plant(here, "setx.exe");
-  plant(listed, "setx.exe");
-  EXPECT_EQ(run("setx", {"/?"}, listed.string()), "ok");
+// Copies named like the helpers the bridge starts lie beside the running program, in the current
+// folder and in a folder of PATH, as they may in Downloads: each time the system's own runs, and
+// no copy. Wine keeps reg.exe and setx.exe in the system folder and powershell.exe only in
+// system32\WindowsPowerShell\v1.0, which is not in this PATH: finding it there shows that its
+// folder is searched. "/?" asks reg and setx for their help; Wine's powershell ends with 0.
+TEST_F(ProgramSearchWin32Test, PlantedHelpersNeverStandInForTheSystemsOwn) {
+  struct Helper {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Helper helpers[] = {
+      {"reg", {"/?"}},
+      {"setx", {"/?"}},
+      {"powershell", {"-NoProfile", "-NonInteractive", "-Command", "exit 0"}},
+  };
+  for (const Helper& helper : helpers) {
+    for (const auto& folder : {app, here, listed}) {
+      plant(folder, std::string(helper.name) + ".exe");
+    }
+    // The test child would not know these arguments: it would end with 2.
+    EXPECT_EQ(run(helper.name, helper.args, listed.string()), "ok") << helper.name;
+  }
   EXPECT_EQ(started(), Copies{});
-
-  plant(app, "setx.exe");
-  // The test child does not know "/?": it prints its usage and ends with 2.
-  EXPECT_EQ(run("setx", {"/?"}, listed.string()), "thoát với mã 2");
-  EXPECT_EQ(started(), Copies{"app/setx.exe"});
 }
 
 }  // namespace

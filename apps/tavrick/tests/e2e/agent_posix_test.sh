@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The logon agent of the Linux programs: install writes the XDG autostart entry and starts the
 # agent detached from this session and from install's output; the agent holds the lock, logs to the data folder and links
-# to the simulated editing application; uninstall removes the entry; an install from a folder
-# without the agent writes nothing.
+# to the simulated editing application; uninstall removes the entry, finds none the second time
+# and fails on one it cannot remove; an install from a folder without the agent writes nothing.
 # Environment: TAVRICK, TAVRICK_AGENT (the programs), SORVIC_SIM (the simulator).
 set -euo pipefail
 : "${TAVRICK:?}" "${TAVRICK_AGENT:?}" "${SORVIC_SIM:?}"
@@ -100,4 +100,12 @@ run uninstall "$folder/tavrick" uninstall
 run uninstall2 "$folder/tavrick" uninstall
 [ "$status" = 0 ] || fail "second uninstall: exit $status"
 [ "$(cat "$work/uninstall2.out")" = "chưa cài, không có gì để gỡ" ] || fail "second uninstall: message"
+# An entry that is there and cannot be removed (a folder in its place) is a failure, not
+# "nothing to remove".
+mkdir -p "$entry"
+run uninstall3 "$folder/tavrick" uninstall
+[ "$status" = 1 ] || fail "uninstall of an entry that cannot be removed: exit $status"
+[ "$(cat "$work/uninstall3.err")" = "✗ không xoá được $entry: Is a directory (os error 21)" ] ||
+  fail "uninstall of an entry that cannot be removed: message"
+[ ! -s "$work/uninstall3.out" ] || fail "uninstall of an entry that cannot be removed: output"
 echo "PASS"

@@ -45,7 +45,8 @@ struct PlantedProgramsTest : testing::Test {
   }
 
   /// Runs `program` with `args` through the runner, from the current folder `here`, with PATH
-  /// set to `path`: "ok" or the error text of run_checked.
+  /// set to `path`: "ok" or the error text of run_checked, the last line of the runner's output
+  /// (the program shares it and may print first).
   [[nodiscard]] std::string run(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& path) const {
     std::vector<std::string> runner_args{"run", program};
@@ -54,11 +55,12 @@ struct PlantedProgramsTest : testing::Test {
         runner, runner_args, {{"PATH", path}, {"TAVRICK_TEST_CHILD_TRACE", path_text(trace)}},
         scratch.path());
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::string line = result.out;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-      line.pop_back();
+    std::string text = result.out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+      text.pop_back();
     }
-    return line;
+    const std::size_t line_end = text.find_last_of('\n');
+    return line_end == std::string::npos ? text : text.substr(line_end + 1);
   }
 
   /// The copies that ran, in order, without the runner itself: each as its folder's name and
