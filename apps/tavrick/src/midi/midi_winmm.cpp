@@ -25,11 +25,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,10 +61,12 @@ constexpr DWORD k_buffer_size = 1024;
 static_assert(sizeof(MIDIINCAPSW) == 76);
 static_assert(sizeof(MIDIHDR) == 112);
 
-/// How long a caller waits for a listing or an opening, which a working service answers in a few
-/// milliseconds. One that does not answer costs a pass this once: no new call is started while
-/// one is stuck.
-constexpr std::chrono::milliseconds k_answer_limit = 2s;
+/// How long a caller waits for a listing or an opening. A working service answers in a few
+/// milliseconds, but the first call of a process loads WinMM's drivers (and may start the MIDI
+/// service, which starts on demand): on a loaded machine that was seen to take more than 2 s. A
+/// service that does not answer costs a pass this once: no new call is started while one is
+/// stuck, and `ports` still ends within a few seconds.
+constexpr std::chrono::milliseconds k_answer_limit = 4s;
 /// How long a caller waits for a close. One that takes longer goes on by itself on the service
 /// thread, or stays stuck there with its state.
 constexpr std::chrono::milliseconds k_close_limit = 1s;
