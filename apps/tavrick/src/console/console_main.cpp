@@ -7,7 +7,7 @@
 #include "console/commands.h"
 #include "console/options.h"
 #include "desktop/agent_install.h"
-#include "desktop/console_output.h"
+#include "desktop/console_writer.h"
 #include "desktop/instance_lock.h"
 #include "driver/supervisor.h"
 
@@ -21,7 +21,7 @@ constexpr std::string_view k_usage =
 void write_line(Stream stream, std::string_view text) {
   std::string line(text);
   line += '\n';
-  write_text(stream, line);
+  write_output(stream, line);
 }
 
 /// Writes "✗ {message}" to standard error and gives the exit code of a failed command.

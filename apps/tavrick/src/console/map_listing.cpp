@@ -12,7 +12,7 @@
 
 #include "bindings/control_key.h"
 #include "console/commands.h"
-#include "desktop/console_output.h"
+#include "desktop/console_writer.h"
 #include "desktop/text_convert.h"
 #include "driver/labels.h"
 
@@ -168,7 +168,7 @@ std::string map_listing(std::span<const Binding> table) {
 }
 
 int list_command() {
-  write_text(Stream::out, map_listing(binding_table()));
+  write_output(Stream::out, map_listing(binding_table()));
   return 0;
 }
 

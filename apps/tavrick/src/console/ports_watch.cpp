@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "console/commands.h"
-#include "desktop/console_output.h"
+#include "desktop/console_writer.h"
 #include "desktop/log.h"
 #include "driver/labels.h"
 #include "driver/open_matching.h"
@@ -32,18 +32,18 @@ std::string watch_line(const ControlEvent& event) {
 int ports_command() {
   const auto names = list_port_names();
   if (!names) {
-    write_text(Stream::err, "✗ " + names.error() + "\n");
+    write_output(Stream::err, "✗ " + names.error() + "\n");
     return 1;
   }
   if (names->empty()) {
-    write_text(Stream::out, "Không có cổng MIDI vào nào.\n");
+    write_output(Stream::out, "Không có cổng MIDI vào nào.\n");
     return 0;
   }
   std::string text;
   for (const std::string& name : *names) {
     text += name + "\n";
   }
-  write_text(Stream::out, text);
+  write_output(Stream::out, text);
   return 0;
 }
 
@@ -53,10 +53,10 @@ int watch_command(std::string_view source) {
   // long as the command runs.
   auto connections = open_matching_ports(source, std::move(sender));
   if (!connections) {
-    write_text(Stream::err, "✗ " + connections.error() + "\n");
+    write_output(Stream::err, "✗ " + connections.error() + "\n");
     return 1;
   }
-  write_text(Stream::out, "Đang xem thiết bị. Xoay núm / bấm nút. Ctrl+C để thoát.\n\n");
+  write_output(Stream::out, "Đang xem thiết bị. Xoay núm / bấm nút. Ctrl+C để thoát.\n\n");
   while (true) {
     auto received = receiver.receive();
     if (std::holds_alternative<Disconnected>(received)) {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "desktop/console_output.h"
+#include "desktop/console_writer.h"
 #include "desktop/file_system.h"
 #include "desktop/log_file.h"
 
@@ -60,7 +60,7 @@ void log_line(std::string_view text) {
   if (s.file) {
     s.file->write(line);
   } else {
-    write_text(Stream::out, line);
+    queue_console_line(std::move(line));
   }
 }
 

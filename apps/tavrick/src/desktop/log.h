@@ -12,8 +12,10 @@
 
 namespace tavrick {
 
-/// Writes one line (the sink adds the line end). Never fails towards the caller; nothing is
-/// buffered in the process. Any thread; the sink's lock is the innermost lock of the bridge.
+/// Writes one line (the sink adds the line end). Never fails towards the caller. Into a log file
+/// the line is written before this returns; for standard output it is queued for the console
+/// writer (console_writer.h) and this never waits for the output. Any thread; the sink's lock is
+/// taken inside every other lock of the bridge, and only the console queue's inside it.
 void log_line(std::string_view text);
 
 /// Makes the file at `path` the sink: creates its folders, empties a file over 1 MiB, otherwise

@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/console_output.h"
+#include "desktop/console_writer.h"
 #include "desktop/system_library.h"
 #include "desktop/text_convert.h"
 #include "midi/loss_signal.h"
@@ -282,7 +282,8 @@ void InputState::requeue(HMIDIIN handle, MIDIHDR* header) {
   }
   requeue_ended.notify_all();
   if (queued != MMSYSERR_NOERROR) {
-    write_text(Stream::err, "Error in handle_input: Requeuing WinMM input sysex buffer failed.\n");
+    queue_console_line("Error in handle_input: Requeuing WinMM input sysex buffer failed.\n",
+                       Stream::err);
   }
 }
 
@@ -351,9 +352,9 @@ OpenInput::~OpenInput() {
     if (m_api.unprepare_header(m_handle, &buffer->header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) {
       buffer.reset();
     } else if (!lost) {
-      write_text(Stream::err,
-                 "Warning: Ignoring error shutting down Windows MM input port "
-                 "(UnprepareHeader).\n");
+      queue_console_line(
+          "Warning: Ignoring error shutting down Windows MM input port (UnprepareHeader).\n",
+          Stream::err);
     }
   }
   if (m_api.close(m_handle) != MMSYSERR_NOERROR) {

@@ -37,6 +37,16 @@ TEST_F(AgentTest, BadPortIsLoggedWithATimeStampAndEndsWith2BeforeTheLock) {
   EXPECT_FALSE(std::filesystem::exists(base / "Orvalen Sorvic" / "loupedeck.lock"));
 }
 
+// Without its log file the agent's lines go to standard output, which a started agent lacks but
+// a test has: they are written before the process ends, though the writer is another thread.
+TEST_F(AgentTest, WithoutTheLogFileLinesGoToStandardOutputBeforeTheEnd) {
+  test::write_file(base, "a file where the data folder should be");
+  const test::ProgramResult result = run_agent({"--port", "0"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "✗ --port phải là số từ 1 đến 65535\n");
+  EXPECT_EQ(result.err, "");
+}
+
 TEST_F(AgentTest, SecondBridgeStepsAsideWith0) {
   const auto held = acquire_instance_lock();
   ASSERT_TRUE(held.has_value()) << held.error().message;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/console_writer.h"
 #include "support/open_file.h"
 #include "support/process_io.h"
 #include "support/scratch_folder.h"
@@ -225,14 +226,19 @@ TEST_F(LogTest, TwoThreadsNeverMixTheirLines) {
   EXPECT_EQ(next[1], k_lines);
 }
 
-TEST_F(LogTest, WithoutAFileLinesGoToStandardOutput) {
+TEST_F(LogTest, WithoutAFileLinesGoToStandardOutputInOrderWithCommandOutput) {
   const auto out = folder.path() / "stdout.txt";
   {
     const test::StreamToFile redirect(Stream::out, out);
     log_line("Nút note 0: chưa gán");
     log_line("");
+    // Command output after log lines does not overtake them, nor later ones it.
+    write_output(Stream::out, "Đang xem thiết bị.\n\n");
+    log_line("NÚM  CC 33 Exposure  delta +1");
+    EXPECT_TRUE(flush_console_output());
   }
-  EXPECT_EQ(read_file(out), "Nút note 0: chưa gán\n\n");
+  EXPECT_EQ(read_file(out),
+            "Nút note 0: chưa gán\n\nĐang xem thiết bị.\n\nNÚM  CC 33 Exposure  delta +1\n");
 }
 
 TEST_F(LogTest, CaptureTakesLinesInsteadOfTheFile) {

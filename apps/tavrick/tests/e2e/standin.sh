@@ -102,11 +102,13 @@ expect_sound_record() {
 }
 
 # start_win NAME PROGRAM ARG…: starts a program of $win_dir in the background; its output goes
-# to $work/NAME.out and $work/NAME.err (files: Wine's helpers keep pipes open). Sets $win_pid.
+# to $work/NAME.out and $work/NAME.err (files: Wine's helpers keep pipes open), or, when the
+# caller made the fifo $work/NAME.pipe (and reads it), its standard output to that. Sets $win_pid.
 start_win() {
-  local name=$1 program=$2
+  local name=$1 program=$2 out="$work/$1.out"
   shift 2
-  "$WINE_RUN" "$win_dir/$program" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" 4>&- &
+  [ ! -p "$work/$name.pipe" ] || out="$work/$name.pipe"
+  "$WINE_RUN" "$win_dir/$program" "$@" </dev/null >"$out" 2>"$work/$name.err" 4>&- &
   win_pid=$!
   win_pids+=("$win_pid")
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 
+#include "desktop/console_writer.h"
 #include "desktop/system_library.h"
 #include "midi/midi_port.h"
 #include "midi/port_match.h"
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     }
     tavrick::close_port(std::move(*connection));
   }
+  // The backend's warnings go out through the console writer: they are all out before the
+  // program says that it is done.
+  (void)tavrick::flush_console_output();
   if (once) {
     std::puts("closed");
     std::fflush(stdout);
