@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The release zip as a Windows user meets it, under Wine in the build's prefix: its checksum and
 # entries, the programs it carries (the build's own bytes, with their version resources and
-# manifest), its read-me and guide, and, unpacked into a folder whose path holds spaces and
-# Vietnamese letters, `tavrick list`, `tavrick install` (the Run value, the running agent linked
-# to the simulated editing application) and `tavrick uninstall`, typed in that folder.
+# manifest), its read-me, guide and map of the controls, and, unpacked into a folder whose path
+# holds spaces and Vietnamese letters, `tavrick list`, `tavrick install` (the Run value, the
+# running agent linked to the simulated editing application) and `tavrick uninstall`, typed in
+# that folder.
 # Environment: TAVRICK_ZIP (the release zip), TAVRICK_VERSION (the build's version), TAVRICK and
-# TAVRICK_AGENT (the build's programs), SORVIC_SIM (the Linux simulator), WINE_RUN (the Wine
-# runner); the caller holds the prefix's bridge lock (this test installs the agent there).
+# TAVRICK_AGENT (the build's programs), TAVRICK_MAP_PAGE (the map page the build wrote),
+# SORVIC_SIM (the Linux simulator), WINE_RUN (the Wine runner); the caller holds the prefix's
+# bridge lock (this test installs the agent there).
 set -euo pipefail
-: "${TAVRICK_ZIP:?}" "${TAVRICK_VERSION:?}" "${TAVRICK:?}" "${TAVRICK_AGENT:?}" "${SORVIC_SIM:?}" \
-  "${WINE_RUN:?}"
+: "${TAVRICK_ZIP:?}" "${TAVRICK_VERSION:?}" "${TAVRICK:?}" "${TAVRICK_AGENT:?}" \
+  "${TAVRICK_MAP_PAGE:?}" "${SORVIC_SIM:?}" "${WINE_RUN:?}"
 here=$(dirname "$0")
 
 work=$(mktemp -d)
@@ -78,7 +80,7 @@ zip_name=$(basename "$TAVRICK_ZIP")
 [ "$zip_name" = "tavrick-$TAVRICK_VERSION-windows-x64.zip" ] || fail "zip name $zip_name"
 [ "$(cat "$dist/SHA256SUMS")" = "$(cd "$dist" && sha256sum "$zip_name")" ] || fail "SHA256SUMS"
 unzip -tq "$TAVRICK_ZIP" >/dev/null || fail "the zip does not test whole"
-[ "$(unzip -Z1 "$TAVRICK_ZIP")" = $'doc-truoc.txt\nhuong-dan.html\ntavrick-agent.exe\ntavrick.exe' ] ||
+[ "$(unzip -Z1 "$TAVRICK_ZIP")" = $'ban-do-phim.html\ndoc-truoc.txt\nhuong-dan.html\ntavrick-agent.exe\ntavrick.exe' ] ||
   fail "zip entries: $(unzip -Z1 "$TAVRICK_ZIP" | paste -sd ' ')"
 
 folder="$work/Phần mềm ảnh/Tavrick thử"
@@ -86,6 +88,7 @@ mkdir -p "$folder"
 unzip -q "$TAVRICK_ZIP" -d "$folder"
 cmp -s "$folder/tavrick.exe" "$TAVRICK" || fail "tavrick.exe in the zip is not the build's"
 cmp -s "$folder/tavrick-agent.exe" "$TAVRICK_AGENT" || fail "tavrick-agent.exe in the zip is not the build's"
+cmp -s "$folder/ban-do-phim.html" "$TAVRICK_MAP_PAGE" || fail "ban-do-phim.html in the zip is not the build's"
 
 # What each program says about itself: the version in the resource's texts and numbers (three
 # numbers and the commit count), no link time, the subsystem, the manifest.
@@ -135,6 +138,11 @@ for piece in '<meta charset="utf-8">' '<title>Hướng dẫn dùng tavrick (Loup
   grep -qF -- "$piece" "$guide" || fail "guide: no '$piece'"
 done
 ! grep -qE '^(```|\|---|#+ )' "$guide" || fail "guide: Markdown left unrendered"
+# The map beside it, which the guide links to: every page and layer, this version.
+grep -qF '<a href="ban-do-phim.html">' "$guide" || fail "guide: no link to the map"
+map="$folder/ban-do-phim.html"
+[ "$(grep -c '<section class="sheet"' "$map")" = 28 ] || fail "map: not 28 sheets"
+grep -qF "<p class=\"version\">tavrick $TAVRICK_VERSION</p>" "$map" || fail "map: not this version"
 # Its first section: the checksum, unblocking the download, SmartScreen's warning.
 first_section=$(sed -n '/^<h2>1\. /,/^<h2>2\. /p' "$guide")
 for piece in '<h2>1. Tải và kiểm tra tavrick</h2>' 'Get-FileHash' 'SHA256SUMS' 'Unblock-File' \
