@@ -55,6 +55,14 @@ std::string listing_control_label(std::string_view key) {
   return button_label(number).value_or("note " + std::to_string(number));
 }
 
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) {
+    text += part;
+  }
+  return text;
+}
+
 std::string shortest_decimal(double value) {
   char buffer[400];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);

@@ -2,6 +2,7 @@
 // The names by which the map listing and the map page call pages, layers and controls.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ namespace tavrick {
 /// label (or "CC {n}") for a rotation, the button label (or "note {n}") otherwise. A number
 /// field that does not read counts as 0. Pure.
 [[nodiscard]] std::string listing_control_label(std::string_view key);
+
+/// The parts one after another. (Joining a text literal and a temporary string with + makes
+/// g++ 12 warn falsely at the optimisation of release builds.) Pure.
+[[nodiscard]] std::string cat(std::initializer_list<std::string_view> parts);
 
 /// The shortest decimal text that reads back as `value`, never with an exponent and without a
 /// trailing point: 1 → "1", 0.05 → "0.05", 50 → "50". Pure.

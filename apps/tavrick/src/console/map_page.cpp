@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "bindings/control_key.h"
 #include "bindings/control_map.h"
@@ -79,9 +80,8 @@ class SheetWriter {
       : m_map(map), m_shown(shown), m_out(out), m_page(page), m_layer(layer) {}
 
   void write(std::string_view version) {
-    m_out += "<section class=\"sheet\" id=\"" + sheet_id(m_page, m_layer) + "\" data-page=\"";
-    m_out += page_name(m_page);
-    m_out += "\" data-layer=\"" + std::to_string(m_layer) + "\">\n";
+    m_out += cat({"<section class=\"sheet\" id=\"", sheet_id(m_page, m_layer), "\" data-page=\"",
+                  page_name(m_page), "\" data-layer=\"", std::to_string(m_layer), "\">\n"});
     header(version);
     // The colour grid fills the left part; the other groups flow through two balanced columns
     // beside it.
@@ -181,14 +181,14 @@ class SheetWriter {
   }
 
   void knob(std::uint8_t number) {
-    open_control("knob", knob_label(number).value_or("CC " + std::to_string(number)));
+    open_control("knob", knob_label(number).value_or(cat({"CC ", std::to_string(number)})));
     slot(ControlKind::rotation, number, "xoay");
     slot(ControlKind::press, number, "nhấn");
     m_out += "</div>\n";
   }
 
   void button(std::uint8_t number) {
-    open_control("button", button_label(number).value_or("note " + std::to_string(number)));
+    open_control("button", button_label(number).value_or(cat({"note ", std::to_string(number)})));
     slot(ControlKind::press, number, "");
     m_out += "</div>\n";
   }
@@ -196,7 +196,7 @@ class SheetWriter {
   // One button of the row that sends a star or a colour label, as Col last switched it.
   void star_button(std::uint8_t star) {
     const auto label = static_cast<std::uint8_t>(star - k_first_star + k_first_label);
-    open_control("button", "nút " + std::to_string(star - k_first_star + 1));
+    open_control("button", cat({"nút ", std::to_string(star - k_first_star + 1)}));
     slot(ControlKind::press, star, button_label(star).value_or(""));
     slot(ControlKind::press, label, button_label(label).value_or(""));
     m_out += "</div>\n";
@@ -211,7 +211,7 @@ class SheetWriter {
     if (fn_held) {
       fixed_slot("", "đang giữ Fn: lớp này");
     } else {
-      fixed_slot("giữ", "sang lớp " + std::string(layer_title(m_layer + 1u)));
+      fixed_slot("giữ", cat({"sang lớp ", layer_title(m_layer + 1u)}));
       slot(ControlKind::press, k_note_fn, "chạm");
     }
     m_out += "</div>\n";
@@ -253,11 +253,10 @@ class SheetWriter {
     append_escaped(m_out, listing_control_label(control_key(m_page, m_layer, kind, number)));
     m_out += '"';
     if (binding != nullptr) {
-      m_out += " data-from=\"";
-      m_out += page_name(from.page);
-      m_out += "/" + std::to_string(from.layer) + "\" title=\"";
-      append_escaped(m_out, std::string(binding->device_action) + " → " +
-                                listing_description(binding->action));
+      m_out += cat(
+          {" data-from=\"", page_name(from.page), "/", std::to_string(from.layer), "\" title=\""});
+      append_escaped(m_out,
+                     cat({binding->device_action, " → ", listing_description(binding->action)}));
       m_out += '"';
     }
     m_out += '>';
@@ -273,7 +272,9 @@ class SheetWriter {
     if (own) {
       m_shown.insert(binding);
     } else {
-      m_out += "<span class=\"from\">" + from_text(from) + "</span> ";
+      m_out += "<span class=\"from\">";
+      m_out += from_text(from);
+      m_out += "</span> ";
     }
     m_out += "<span class=\"label\">";
     append_escaped(m_out, action_label(binding->device_action));
@@ -316,7 +317,7 @@ void write_index(std::string& out) {
     append_escaped(out, page_title(page));
     out += "</th>";
     for (Layer layer = 0; layer < k_layer_count; ++layer) {
-      out += "<td><a href=\"#" + sheet_id(page, layer) + "\">";
+      out += cat({"<td><a href=\"#", sheet_id(page, layer), "\">"});
       append_escaped(out, layer_title(layer));
       out += "</a></td>";
     }
@@ -351,9 +352,14 @@ std::expected<std::string, std::string> map_page(std::span<const Binding> table,
 
   for (const Binding& row : table) {
     if (!shown.contains(&row)) {
-      return std::unexpected("row " + std::string(row.key) + " (" + std::string(row.device_action) +
-                             ") is shown on no sheet: its control is in no group of the map, "
-                             "its page or layer is not drawn, or an earlier row has its key");
+      std::string error = "row ";
+      error += row.key;
+      error += " (";
+      error += row.device_action;
+      error +=
+          ") is shown on no sheet: its control is in no group of the map, its page or layer is "
+          "not drawn, or an earlier row has its key";
+      return std::unexpected(std::move(error));
     }
   }
   return out;

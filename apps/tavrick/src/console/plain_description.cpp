@@ -166,7 +166,7 @@ std::optional<std::string_view> named(std::span<const Named> names, std::string_
 std::optional<std::string> mixer_name(std::string_view key) {
   if (key.starts_with("bw.")) {
     if (const auto colour = named(k_colours, key.substr(3))) {
-      return "trắng đen: độ sáng màu " + std::string(*colour);
+      return cat({"trắng đen: độ sáng màu ", *colour});
     }
     return std::nullopt;
   }
@@ -183,7 +183,7 @@ std::optional<std::string> mixer_name(std::string_view key) {
   if (!colour || !part) {
     return std::nullopt;
   }
-  return std::string(*part) + " " + std::string(*colour);
+  return cat({*part, " ", *colour});
 }
 
 std::optional<std::string> parameter_name(std::string_view key) {
@@ -200,10 +200,10 @@ std::string step_text(double value) {
   return text;
 }
 
-std::string per_detent(double scale) { return step_text(scale) + " mỗi nấc"; }
+std::string per_detent(double scale) { return cat({step_text(scale), " mỗi nấc"}); }
 
 /// A percentage of the image: 0.01 → "1%", 0.002 → "0,2%".
-std::string percent_text(double fraction) { return step_text(fraction * 100.0) + "%"; }
+std::string percent_text(double fraction) { return cat({step_text(fraction * 100.0), "%"}); }
 
 /// The parameter object of a request or filter, or nothing when the text is not one.
 std::optional<nlohmann::json> params_object(std::string_view text) {
@@ -242,13 +242,13 @@ std::optional<std::string> varying_request(std::string_view method, std::string_
   const bool toggles = toggle != object->end() && toggle->is_boolean() && toggle->get<bool>();
   if (method == "photo.rate" && object->size() == 2 && toggles) {
     if (const auto rating = count_member(*object, "rating")) {
-      return "chấm " + std::to_string(*rating) + " sao (bấm lại: bỏ)";
+      return cat({"chấm ", std::to_string(*rating), " sao (bấm lại: bỏ)"});
     }
   }
   if (method == "photo.label" && object->size() == 1) {
     if (const auto label = text_member(*object, "label")) {
       if (const auto colour = named(k_label_colours, *label)) {
-        return "gắn nhãn màu " + std::string(*colour);
+        return cat({"gắn nhãn màu ", *colour});
       }
     }
   }
@@ -256,9 +256,9 @@ std::optional<std::string> varying_request(std::string_view method, std::string_
     if (const auto aspect = text_member(*object, "aspect")) {
       const std::size_t x = aspect->find('x');
       if (x != std::string::npos && x > 0 && x + 1 < aspect->size()) {
-        std::string ratio = aspect->substr(0, x) + ":" + aspect->substr(x + 1);
+        std::string ratio = cat({aspect->substr(0, x), ":", aspect->substr(x + 1)});
         std::ranges::replace(ratio, '.', ',');
-        return "khung crop tỉ lệ " + ratio;
+        return cat({"khung crop tỉ lệ ", ratio});
       }
     }
   }
@@ -288,34 +288,33 @@ std::optional<std::string> filter_text(std::string_view filter) {
     }
   } else if (const auto label = text_member(*object, "label"); label && object->size() == 1) {
     if (const auto colour = named(k_label_colours, *label)) {
-      shown = "ảnh nhãn " + std::string(*colour);
+      shown = cat({"ảnh nhãn ", *colour});
     }
   } else if (const auto rating = count_member(*object, "rating");
              rating && text_member(*object, "ratingOp") == "atLeast") {
-    shown = "ảnh từ " + std::to_string(*rating) + " sao trở lên";
+    shown = cat({"ảnh từ ", std::to_string(*rating), " sao trở lên"});
   }
   if (!shown) {
     return std::nullopt;
   }
-  return "lọc: " + *shown + " (bấm lại: bỏ lọc)";
+  return cat({"lọc: ", *shown, " (bấm lại: bỏ lọc)"});
 }
 
 /// Resets of several keys: all of one part of the colour mixer, or a count.
 std::optional<std::string> reset_text(std::span<const std::string_view> keys) {
   if (keys.size() == 1) {
     if (const auto name = parameter_name(keys.front())) {
-      return "đặt lại " + *name;
+      return cat({"đặt lại ", *name});
     }
     return std::nullopt;
   }
   for (const Named& part : k_mixer_parts) {
-    const std::string suffix = "." + std::string(part.key);
+    const std::string suffix = cat({".", part.key});
     const bool all_of_part = !keys.empty() && std::ranges::all_of(keys, [&](std::string_view key) {
       return key.starts_with("mixer.") && key.ends_with(suffix) && mixer_name(key);
     });
     if (all_of_part) {
-      return "đặt lại " + std::string(part.name) + " của cả " + std::to_string(keys.size()) +
-             " màu";
+      return cat({"đặt lại ", part.name, " của cả ", std::to_string(keys.size()), " màu"});
     }
   }
   return std::nullopt;
@@ -326,21 +325,20 @@ std::optional<std::string> describe(const Action& action);
 struct Describe {
   std::optional<std::string> operator()(const Adjust& a) const {
     const auto name = parameter_name(a.key);
-    return name ? std::optional(*name + ", " + per_detent(a.scale)) : std::nullopt;
+    return name ? std::optional(cat({*name, ", ", per_detent(a.scale)})) : std::nullopt;
   }
   std::optional<std::string> operator()(const QuickAdjust& a) const {
     const auto name = parameter_name(a.key);
-    return name ? std::optional(*name + " của mọi ảnh đang chọn, " + per_detent(a.scale))
+    return name ? std::optional(cat({*name, " của mọi ảnh đang chọn, ", per_detent(a.scale)}))
                 : std::nullopt;
   }
   std::optional<std::string> operator()(const MaskAdjust& a) const {
     const auto name = named(k_mask_parameters, a.key);
-    return name
-               ? std::optional("mask đang chọn: " + std::string(*name) + ", " + per_detent(a.scale))
-               : std::nullopt;
+    return name ? std::optional(cat({"mask đang chọn: ", *name, ", ", per_detent(a.scale)}))
+                : std::nullopt;
   }
   std::optional<std::string> operator()(const CropAngle& a) const {
-    return "xoay thẳng ảnh (mở crop), " + per_detent(a.scale);
+    return cat({"xoay thẳng ảnh (mở crop), ", per_detent(a.scale)});
   }
   std::optional<std::string> operator()(const CropMove& m) const {
     if ((m.dx == 0.0) == (m.dy == 0.0)) {
@@ -350,11 +348,11 @@ struct Describe {
     const double shift = across ? m.dx : m.dy;
     const std::string_view way =
         across ? (shift < 0 ? "sang trái" : "sang phải") : (shift < 0 ? "lên" : "xuống");
-    return "dịch khung crop " + std::string(way) + " " + percent_text(std::fabs(shift)) + " " +
-           (across ? "chiều rộng" : "chiều cao");
+    return cat({"dịch khung crop ", way, " ", percent_text(std::fabs(shift)), " ",
+                across ? "chiều rộng" : "chiều cao"});
   }
   std::optional<std::string> operator()(const CropScale& s) const {
-    return "khung crop to ra / nhỏ lại, " + percent_text(s.scale) + " mỗi nấc";
+    return cat({"khung crop to ra / nhỏ lại, ", percent_text(s.scale), " mỗi nấc"});
   }
   std::optional<std::string> operator()(const Turn& t) const {
     if (t.ccw == nullptr || t.cw == nullptr) {
@@ -365,7 +363,7 @@ struct Describe {
     if (!ccw || !cw) {
       return std::nullopt;
     }
-    return "trái: " + *ccw + " · phải: " + *cw;
+    return cat({"trái: ", *ccw, " · phải: ", *cw});
   }
   std::optional<std::string> operator()(const ThumbSize&) const { return "cỡ ảnh nhỏ trong lưới"; }
   std::optional<std::string> operator()(const Command& c) const {
@@ -377,7 +375,7 @@ struct Describe {
   std::optional<std::string> operator()(const Reset& r) const { return reset_text(r.keys); }
   std::optional<std::string> operator()(const MaskReset& r) const {
     const auto name = named(k_mask_parameters, r.key);
-    return name ? std::optional("mask đang chọn: đặt lại " + std::string(*name)) : std::nullopt;
+    return name ? std::optional(cat({"mask đang chọn: đặt lại ", *name})) : std::nullopt;
   }
   std::optional<std::string> operator()(const ToggleFlag& f) const {
     if (f.flag == "pick") {
@@ -392,7 +390,7 @@ struct Describe {
     return filter_text(f.filter);
   }
   std::optional<std::string> operator()(const Preset& p) const {
-    return "áp preset thứ " + std::to_string(p.slot) + " (★ yêu thích xếp trước)";
+    return cat({"áp preset thứ ", std::to_string(p.slot), " (★ yêu thích xếp trước)"});
   }
   std::optional<std::string> operator()(const FocusApp&) const {
     return "đưa cửa sổ Sorvic lên trước";
@@ -401,7 +399,7 @@ struct Describe {
     return "chỉ chọn ảnh đang xem";
   }
   std::optional<std::string> operator()(const Unsupported& u) const {
-    return "chưa hỗ trợ: " + std::string(u.reason);
+    return cat({"chưa hỗ trợ: ", u.reason});
   }
 };
 
