@@ -128,7 +128,7 @@ readme="$folder/doc-truoc.txt"
 [ "$(tr -cd '\n' <"$readme" | wc -c)" = "$(tr -cd '\r' <"$readme" | wc -c)" ] ||
   fail "read-me line ends are not CR LF"
 for line in "tavrick $TAVRICK_VERSION - Loupedeck+ cho Orvalen Sorvic trên Windows" \
-  "       tavrick install" "       tavrick uninstall"; do
+  '       .\tavrick install' '       .\tavrick uninstall'; do
   grep -qxF -- "$line" <(text "$readme" | sed '1s/^\xef\xbb\xbf//') || fail "read-me: no '$line'"
 done
 guide="$folder/huong-dan.html"
@@ -150,12 +150,30 @@ for piece in '<h2>1. Tải và kiểm tra tavrick</h2>' 'Get-FileHash' 'SHA256SU
   grep -qF -- "$piece" <<<"$first_section" || fail "guide's first section: no '$piece'"
 done
 
-# `tavrick list` typed in the unpacked folder.
-typed list "$folder" tavrick list
+# The commands below are typed in cmd as the guide shows them (in PowerShell and cmd alike, with
+# ".\" before the program's name); the install options take this test's values in the form of the
+# guide's example.
+guide_commands=$(/usr/bin/python3 -c '
+import html, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+for code in re.findall(r"<code>(.*?)</code>", page, re.S):
+    for line in html.unescape(code).splitlines():
+        if line.strip().startswith(".\\tavrick"):
+            print(line.strip())' "$guide")
+for command in '.\tavrick list' '.\tavrick list > bang-phim.txt' '.\tavrick install' \
+  '.\tavrick install --port 9000 --source "Loupedeck+"' '.\tavrick uninstall'; do
+  grep -qxF -- "$command" <<<"$guide_commands" || fail "the guide shows no command '$command'"
+done
+
+# `.\tavrick list` typed in the unpacked folder, and into a file: UTF-8, the same text.
+typed list "$folder" '.\tavrick' list
 [ "$status" = 0 ] || fail "list: exit $status"
 [ "$(text "$work/list.out" | head -n 2)" = $'\n══ Chỉnh ảnh — thường' ] || fail "list: first lines"
 [ "$(text "$work/list.out" | tail -n 1)" = "421 ô, 5 ô chưa có lệnh Sorvic tương đương." ] ||
   fail "list: last line"
+typed list-file "$folder" '.\tavrick' list '>' bang-phim.txt
+[ "$status" = 0 ] || fail "list > file: exit $status"
+cmp -s "$folder/bang-phim.txt" "$work/list.out" || fail "list > file: not the listing's bytes"
 
 # `tavrick install` typed there: the Run value names the unpacked agent, and the agent runs from
 # there, linked to the simulator.
@@ -169,7 +187,7 @@ log="$("$WINE_RUN" winepath -u "$win_log" 2>/dev/null)"
 # The lock held by the caller covers the prefix's data folder: the log becomes this test's.
 rm -f "$log"
 installed=yes
-typed install "$folder" tavrick install --port "$port" --source "$source_text"
+typed install "$folder" '.\tavrick' install --port "$port" --source "$source_text"
 [ "$status" = 0 ] || fail "install: exit $status"
 expected_install="đã cài: agent tự chạy khi đăng nhập ($run_key\\$value) và đang chạy
 nhật ký: $win_log"
@@ -183,12 +201,17 @@ wait_for "$log" "… chờ Loupedeck+ (chưa thấy thiết bị MIDI tên chứ
 wait_for "$log" "→ đã nối Orvalen Sorvic ở 127.0.0.1:$port" 1 60
 [ -n "$(unpacked_agents)" ] || fail "no agent runs from the unpacked folder"
 
-# `tavrick uninstall` typed there removes the value; the agent runs on until the test ends it.
-typed uninstall "$folder" tavrick uninstall
+# `.\tavrick uninstall` typed there removes the value; the agent runs on until the test ends it.
+typed uninstall "$folder" '.\tavrick' uninstall
 [ "$status" = 0 ] || fail "uninstall: exit $status"
 [ "$(text "$work/uninstall.out" | tail -n 1)" = "đã gỡ $run_key\\$value (agent đang chạy sẽ dừng khi đăng xuất)" ] ||
   fail "uninstall: message"
 installed=""
 ! "$WINE_RUN" reg query "$run_key" /v "$value" >/dev/null 2>&1 </dev/null ||
   fail "Run value still there after uninstall"
+# Typed once more, with nothing installed.
+typed uninstall-again "$folder" '.\tavrick' uninstall
+[ "$status" = 0 ] || fail "second uninstall: exit $status"
+[ "$(text "$work/uninstall-again.out" | tail -n 1)" = "chưa cài, không có gì để gỡ" ] ||
+  fail "second uninstall: message"
 echo "PASS"
