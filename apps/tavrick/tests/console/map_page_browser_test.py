@@ -41,12 +41,18 @@ def fail(message):
 
 
 def chromium(profile, *args, stdout=None):
+    """Starts headless Chromium with a fresh profile; the caller waits for it."""
     command = [
         "chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
         "--no-first-run", "--disable-background-networking", "--disable-component-update",
         "--disable-sync", f"--user-data-dir={profile}", *args,
     ]
-    subprocess.run(command, check=True, timeout=180, stdout=stdout, stderr=subprocess.DEVNULL)
+    return subprocess.Popen(command, stdout=stdout, stderr=subprocess.DEVNULL)
+
+
+def finish(process, what):
+    if process.wait(timeout=180) != 0:
+        fail(f"chromium ({what}) ended with {process.returncode}")
 
 
 def action_label(device_action):
@@ -193,22 +199,20 @@ def check_source(source):
         fail("no A4 page size for printing")
 
 
-def check_pdf(pdf, work):
+def check_pdf(pdf):
     info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
     pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
     if pages != 28:
         fail(f"printed on {pages} pages, not 28")
     if not re.search(r"^Page size:\s+841\.\d+ x 59[45]\.\d+ pts \(A4\)", info, re.M):
         fail(f"not A4 landscape: {re.search(r'^Page size:.*$', info, re.M).group(0)}")
-    for number, (page, layer) in enumerate(
-        [(p, l) for p in PAGES for l in range(4)][: min(pages, 28)], start=1
-    ):
-        text = subprocess.run(
-            ["pdftotext", "-f", str(number), "-l", str(number), "-layout", pdf, "-"],
-            check=True, capture_output=True, text=True,
-        ).stdout
+    # pdftotext ends every page with a form feed.
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+    printed = text.split("\f")
+    for number, (page, layer) in enumerate([(p, l) for p in PAGES for l in range(4)], start=1):
         heading = f"{TITLE_OF[page]} — {LAYER_TITLES[layer]}"
-        if heading not in text:
+        if number > len(printed) or heading not in printed[number - 1]:
             fail(f"printed page {number} is not {heading}")
 
 
@@ -225,9 +229,6 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         pdf = os.path.join(work, "map.pdf")
         dom = os.path.join(work, "dom.html")
-        chromium(os.path.join(work, "p1"), "--no-pdf-header-footer", f"--print-to-pdf={pdf}", url)
-        with open(dom, "w") as out:
-            chromium(os.path.join(work, "p2"), "--dump-dom", url, stdout=out)
         # One sheet of a tool page, where fallbacks from both directions show: the page cut
         # down to that sheet (a headless screenshot does not follow a #fragment).
         start = source.index('<section class="sheet" id="crop-1"')
@@ -236,11 +237,23 @@ def main():
         sheet.write_text(source[: source.index('<div class="intro">')] + source[start:end] +
                          "\n</body>\n</html>\n", "utf-8")
         png.unlink(missing_ok=True)
-        chromium(os.path.join(work, "p3"), "--window-size=1130,800", "--hide-scrollbars",
-                 "--force-device-scale-factor=1.5", f"--screenshot={png}", sheet.as_uri())
+        # The three renderings run side by side, each in a profile of its own.
+        with open(dom, "w") as out:
+            runs = [
+                (chromium(os.path.join(work, "p1"), "--no-pdf-header-footer",
+                          f"--print-to-pdf={pdf}", url), "print"),
+                (chromium(os.path.join(work, "p2"), "--dump-dom", url, stdout=out), "DOM"),
+                (chromium(os.path.join(work, "p3"), "--window-size=1130,800", "--hide-scrollbars",
+                          "--force-device-scale-factor=1.5", f"--screenshot={png}",
+                          sheet.as_uri()), "screenshot"),
+            ]
+            for process, what in runs:
+                finish(process, what)
+        if failures:
+            sys.exit("\n".join(failures))
         if not png.is_file() or png.stat().st_size == 0:
             fail("no screenshot")
-        check_pdf(pdf, work)
+        check_pdf(pdf)
         parser = Sheets()
         parser.feed(pathlib.Path(dom).read_text("utf-8"))
         check_dom(parser.sheets, rows)
