@@ -45,8 +45,6 @@ constexpr std::array<std::string_view, k_layer_count> k_layer_ways = {
     "Custom Mode bật và giữ Fn",
 };
 
-constexpr std::string_view k_star_colours[] = {"đỏ", "vàng", "lục", "lam", "tím"};
-
 void append_escaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
@@ -111,20 +109,31 @@ class SheetWriter {
     m_out += "; ";
     append_escaped(m_out, k_layer_ways.at(m_layer));
     m_out += ".</p><p class=\"rule\">";
-    if (m_page == Page::library) {
-      m_out += "Lưới ảnh không lấy phím của Chỉnh ảnh: phím không gán ở đây không làm gì.";
-    } else if (m_page != Page::loupe) {
-      m_out += "Phím không gán riêng ở đây làm như ở Chỉnh ảnh (↩ Chỉnh ảnh).";
-    }
-    if (m_layer != 0) {
-      m_out += " Phím không gán ở lớp này làm như ở lớp thường (↩ thường).";
-    }
+    m_out += lookup_rule();
     m_out +=
         "</p><p class=\"legend\">Khung liền: việc của phím ở đây · khung gạch, chữ nghiêng "
         "↩: lấy từ nơi ghi sau ↩ · — chưa gán: phím không làm gì. Hình vẽ theo nhóm phím, "
         "không theo tỉ lệ. tavrick ";
     append_escaped(m_out, version);
     m_out += "</p></header>\n";
+  }
+
+  // The lookup order of this page and layer, in words.
+  std::string_view lookup_rule() const {
+    if (m_page == Page::library) {
+      return m_layer == 0 ? "Lưới ảnh không lấy phím của Chỉnh ảnh: phím không gán ở đây không "
+                            "làm gì."
+                          : "Phím không gán ở lớp này làm như ở Lưới ảnh — thường (↩ thường); "
+                            "Lưới ảnh không lấy phím của Chỉnh ảnh.";
+    }
+    if (m_page == Page::loupe) {
+      return m_layer == 0 ? "" : "Phím không gán ở lớp này làm như ở lớp thường (↩ thường).";
+    }
+    return m_layer == 0
+               ? "Phím không gán riêng ở đây làm như ở Chỉnh ảnh (↩ Chỉnh ảnh)."
+               : "Phím không gán ở đây trong lớp này làm như ở Chỉnh ảnh cùng lớp (↩ Chỉnh "
+                 "ảnh), rồi như ở đây trong lớp thường (↩ thường), rồi như ở Chỉnh ảnh lớp thường "
+                 "(↩ Chỉnh ảnh, thường).";
   }
 
   void write_group(const SurfaceGroup& group) {
