@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the Windows release: tavrick-<version>-windows-x64.zip and SHA256SUMS beside it.
 
-The zip holds the two programs, the user guide rendered from Markdown to one HTML page, and the
+The zip holds the two programs, the user guide rendered from Markdown to one HTML page, the map
+of the controls (an HTML page that the build's native map-page wrote, taken as it is), and the
 short read-me with the version filled in, as a Windows user opens it (UTF-8 with a byte order
 mark, CR LF line ends: Notepad before Windows 10 guesses the code page otherwise). The same
 inputs give the same bytes: the entries in a fixed order, each with the time given, fixed
@@ -10,7 +11,8 @@ so that SHA256SUMS describes the folder.
 
 Usage (the build runs it):
   tools/release_package.py --version 0.1.0 --epoch 1796882421 --guide docs/huong-dan.md
-      --readme docs/doc-truoc.txt --exe tavrick.exe --exe tavrick-agent.exe --out dist
+      --readme docs/doc-truoc.txt --map ban-do-phim.html --exe tavrick.exe
+      --exe tavrick-agent.exe --out dist
 """
 import argparse
 import hashlib
@@ -108,11 +110,13 @@ def main() -> None:
     parser.add_argument("--epoch", required=True, type=int, help="time of every zip entry")
     parser.add_argument("--guide", required=True, type=pathlib.Path, help="the guide (Markdown)")
     parser.add_argument("--readme", required=True, type=pathlib.Path, help="the read-me template")
+    parser.add_argument("--map", required=True, type=pathlib.Path, help="the map page (HTML)")
     parser.add_argument("--exe", required=True, action="append", type=pathlib.Path)
     parser.add_argument("--out", required=True, type=pathlib.Path)
     args = parser.parse_args()
 
     entries = [
+        ("ban-do-phim.html", args.map.read_bytes(), 0o644),
         ("doc-truoc.txt", readme_text(args.readme.read_text("utf-8"), args.version), 0o644),
         ("huong-dan.html", guide_page(args.guide.read_text("utf-8"), args.version), 0o644),
     ]

@@ -13,6 +13,10 @@ namespace tavrick {
 /// The map listing of `table`: groups by page and layer, one row per binding, a closing count.
 [[nodiscard]] std::string map_listing(std::span<const Binding> table);
 
+/// The listing's description of an action: its parameter keys, methods and texts as they are
+/// sent ("light.exposure (±0.05/nấc)", "← library.previous  |  → library.next"). Pure.
+[[nodiscard]] std::string listing_description(const Action& action);
+
 /// `list`: prints the map listing of the binding table to standard output; exit code 0.
 [[nodiscard]] int list_command();
 

@@ -1,44 +1,20 @@
 // The `list` command: the binding table as a readable listing grouped by page and layer.
 
-#include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bindings/control_key.h"
 #include "console/commands.h"
+#include "console/listing_names.h"
 #include "desktop/console_writer.h"
 #include "desktop/text_convert.h"
-#include "driver/labels.h"
 
 namespace tavrick {
 namespace {
-
-constexpr std::string_view k_not_loupe_note = " (chỉ phần khác Chỉnh ảnh)";
-
-struct PageTitle {
-  std::string_view title;
-  std::string_view note;
-};
-
-/// By `Page` in enum order.
-constexpr std::array<PageTitle, 7> k_page_titles = {{
-    {"Chỉnh ảnh", ""},
-    {"Crop", k_not_loupe_note},
-    {"Remove (xoá vết)", k_not_loupe_note},
-    {"Mắt đỏ", k_not_loupe_note},
-    {"Masking", k_not_loupe_note},
-    {"Chọn cân bằng trắng", k_not_loupe_note},
-    {"Lưới ảnh (Library)", ""},
-}};
-
-constexpr std::array<std::string_view, 4> k_layer_titles = {"thường", "giữ Fn", "Custom Mode",
-                                                            "Custom Mode + giữ Fn"};
 
 constexpr std::size_t k_label_width = 22;
 constexpr std::size_t k_action_width = 34;
@@ -54,22 +30,6 @@ void append_padded(std::string& out, std::string_view text, std::size_t width) {
   }
 }
 
-std::string control_label(std::string_view key) {
-  const KeyFieldReading reading = read_key_fields(key);
-  const std::uint8_t number = reading.number.value_or(0);
-  if (reading.kind == "r") {
-    return "xoay " + knob_label(number).value_or("CC " + std::to_string(number));
-  }
-  return button_label(number).value_or("note " + std::to_string(number));
-}
-
-/// Shortest text that reads back as `value`, never with an exponent: 1 → "1", 0.05 → "0.05".
-std::string real_text(double value) {
-  char buffer[400];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, end.ptr);
-}
-
 std::string joined(std::string_view a, std::string_view between, std::string_view b) {
   std::string text(a);
   text += between;
@@ -77,11 +37,9 @@ std::string joined(std::string_view a, std::string_view between, std::string_vie
   return text;
 }
 
-std::string describe(const Action& action);
-
 struct Describe {
   std::string operator()(const Adjust& a) const {
-    return joined(a.key, " (±", real_text(a.scale)) + "/nấc)";
+    return joined(a.key, " (±", shortest_decimal(a.scale)) + "/nấc)";
   }
   std::string operator()(const QuickAdjust& a) const {
     return joined(a.key, "", " trên mọi ảnh đang chọn");
@@ -94,7 +52,7 @@ struct Describe {
     if (t.ccw == nullptr || t.cw == nullptr) {
       std::abort();  // the table's turns always name both actions
     }
-    return "← " + describe(*t.ccw) + "  |  → " + describe(*t.cw);
+    return "← " + listing_description(*t.ccw) + "  |  → " + listing_description(*t.cw);
   }
   std::string operator()(const ThumbSize&) const { return "cỡ ảnh thu nhỏ"; }
   std::string operator()(const Command& c) const {
@@ -122,9 +80,11 @@ struct Describe {
   }
 };
 
-std::string describe(const Action& action) { return std::visit(Describe{}, action.value); }
-
 }  // namespace
+
+std::string listing_description(const Action& action) {
+  return std::visit(Describe{}, action.value);
+}
 
 std::string map_listing(std::span<const Binding> table) {
   // Ordered by (page index, layer number); each group keeps table order.
@@ -142,20 +102,20 @@ std::string map_listing(std::span<const Binding> table) {
 
   std::string out;
   for (const auto& [group, bindings] : groups) {
-    const PageTitle& page = k_page_titles.at(group.first);
+    const Page page = static_cast<Page>(group.first);
     out += "\n══ ";
-    out += page.title;
+    out += page_title(page);
     out += " — ";
-    out += group.second < k_layer_titles.size() ? k_layer_titles[group.second] : "?";
-    out += page.note;
+    out += layer_title(group.second);
+    out += page_note(page);
     out += '\n';
     for (const Binding* binding : bindings) {
       out += "  ";
-      append_padded(out, control_label(binding->key), k_label_width);
+      append_padded(out, listing_control_label(binding->key), k_label_width);
       out += ' ';
       append_padded(out, binding->device_action, k_action_width);
       out += " → ";
-      out += describe(binding->action);
+      out += listing_description(binding->action);
       out += '\n';
     }
   }

@@ -187,19 +187,22 @@ void repeat_tick(DriverState& state, Instant now) {
 }
 
 const Binding* find_binding(const DriverState& state, ControlKind kind, std::uint8_t number) {
-  const Page page = current_page(state.ui);
+  return lookup_binding(state.control_map, current_page(state.ui), current_layer(state), kind,
+                        number);
+}
+
+const Binding* lookup_binding(const ControlMap& map, Page page, Layer layer, ControlKind kind,
+                              std::uint8_t number) {
   // The library page never falls back to the loupe page.
   const std::array<Page, 2> pages = {page, Page::loupe};
   const std::size_t page_count = (page == Page::library || page == Page::loupe) ? 1 : 2;
 
-  const Layer layer = current_layer(state);
   const std::array<Layer, 2> layers = {layer, 0};
   const std::size_t layer_count = layer == 0 ? 1 : 2;
 
   for (std::size_t l = 0; l < layer_count; ++l) {
     for (std::size_t p = 0; p < page_count; ++p) {
-      if (const Binding* binding =
-              state.control_map.find(control_key(pages[p], layers[l], kind, number))) {
+      if (const Binding* binding = map.find(control_key(pages[p], layers[l], kind, number))) {
         return binding;
       }
     }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The release zip as a Windows user meets it, under Wine in the build's prefix: its checksum and
 # entries, the programs it carries (the build's own bytes, with their version resources and
-# manifest), its read-me and guide, and, unpacked into a folder whose path holds spaces and
-# Vietnamese letters, `tavrick list`, `tavrick install` (the Run value, the running agent linked
-# to the simulated editing application) and `tavrick uninstall`, typed in that folder.
+# manifest), its read-me, guide and map of the controls, and, unpacked into a folder whose path
+# holds spaces and Vietnamese letters, `tavrick list`, `tavrick install` (the Run value, the
+# running agent linked to the simulated editing application) and `tavrick uninstall`, typed in
+# that folder.
 # Environment: TAVRICK_ZIP (the release zip), TAVRICK_VERSION (the build's version), TAVRICK and
-# TAVRICK_AGENT (the build's programs), SORVIC_SIM (the Linux simulator), WINE_RUN (the Wine
-# runner); the caller holds the prefix's bridge lock (this test installs the agent there).
+# TAVRICK_AGENT (the build's programs), TAVRICK_MAP_PAGE (the map page the build wrote),
+# SORVIC_SIM (the Linux simulator), WINE_RUN (the Wine runner); the caller holds the prefix's
+# bridge lock (this test installs the agent there).
 set -euo pipefail
-: "${TAVRICK_ZIP:?}" "${TAVRICK_VERSION:?}" "${TAVRICK:?}" "${TAVRICK_AGENT:?}" "${SORVIC_SIM:?}" \
-  "${WINE_RUN:?}"
+: "${TAVRICK_ZIP:?}" "${TAVRICK_VERSION:?}" "${TAVRICK:?}" "${TAVRICK_AGENT:?}" \
+  "${TAVRICK_MAP_PAGE:?}" "${SORVIC_SIM:?}" "${WINE_RUN:?}"
 here=$(dirname "$0")
 
 work=$(mktemp -d)
@@ -78,7 +80,7 @@ zip_name=$(basename "$TAVRICK_ZIP")
 [ "$zip_name" = "tavrick-$TAVRICK_VERSION-windows-x64.zip" ] || fail "zip name $zip_name"
 [ "$(cat "$dist/SHA256SUMS")" = "$(cd "$dist" && sha256sum "$zip_name")" ] || fail "SHA256SUMS"
 unzip -tq "$TAVRICK_ZIP" >/dev/null || fail "the zip does not test whole"
-[ "$(unzip -Z1 "$TAVRICK_ZIP")" = $'doc-truoc.txt\nhuong-dan.html\ntavrick-agent.exe\ntavrick.exe' ] ||
+[ "$(unzip -Z1 "$TAVRICK_ZIP")" = $'ban-do-phim.html\ndoc-truoc.txt\nhuong-dan.html\ntavrick-agent.exe\ntavrick.exe' ] ||
   fail "zip entries: $(unzip -Z1 "$TAVRICK_ZIP" | paste -sd ' ')"
 
 folder="$work/Phần mềm ảnh/Tavrick thử"
@@ -86,6 +88,7 @@ mkdir -p "$folder"
 unzip -q "$TAVRICK_ZIP" -d "$folder"
 cmp -s "$folder/tavrick.exe" "$TAVRICK" || fail "tavrick.exe in the zip is not the build's"
 cmp -s "$folder/tavrick-agent.exe" "$TAVRICK_AGENT" || fail "tavrick-agent.exe in the zip is not the build's"
+cmp -s "$folder/ban-do-phim.html" "$TAVRICK_MAP_PAGE" || fail "ban-do-phim.html in the zip is not the build's"
 
 # What each program says about itself: the version in the resource's texts and numbers (three
 # numbers and the commit count), no link time, the subsystem, the manifest.
@@ -125,7 +128,7 @@ readme="$folder/doc-truoc.txt"
 [ "$(tr -cd '\n' <"$readme" | wc -c)" = "$(tr -cd '\r' <"$readme" | wc -c)" ] ||
   fail "read-me line ends are not CR LF"
 for line in "tavrick $TAVRICK_VERSION - Loupedeck+ cho Orvalen Sorvic trên Windows" \
-  "       tavrick install" "       tavrick uninstall"; do
+  '       .\tavrick install' '       .\tavrick uninstall'; do
   grep -qxF -- "$line" <(text "$readme" | sed '1s/^\xef\xbb\xbf//') || fail "read-me: no '$line'"
 done
 guide="$folder/huong-dan.html"
@@ -135,6 +138,11 @@ for piece in '<meta charset="utf-8">' '<title>Hướng dẫn dùng tavrick (Loup
   grep -qF -- "$piece" "$guide" || fail "guide: no '$piece'"
 done
 ! grep -qE '^(```|\|---|#+ )' "$guide" || fail "guide: Markdown left unrendered"
+# The map beside it, which the guide links to: every page and layer, this version.
+grep -qF '<a href="ban-do-phim.html">' "$guide" || fail "guide: no link to the map"
+map="$folder/ban-do-phim.html"
+[ "$(grep -c '<section class="sheet"' "$map")" = 28 ] || fail "map: not 28 sheets"
+grep -qF "<p class=\"version\">tavrick $TAVRICK_VERSION</p>" "$map" || fail "map: not this version"
 # Its first section: the checksum, unblocking the download, SmartScreen's warning.
 first_section=$(sed -n '/^<h2>1\. /,/^<h2>2\. /p' "$guide")
 for piece in '<h2>1. Tải và kiểm tra tavrick</h2>' 'Get-FileHash' 'SHA256SUMS' 'Unblock-File' \
@@ -142,12 +150,30 @@ for piece in '<h2>1. Tải và kiểm tra tavrick</h2>' 'Get-FileHash' 'SHA256SU
   grep -qF -- "$piece" <<<"$first_section" || fail "guide's first section: no '$piece'"
 done
 
-# `tavrick list` typed in the unpacked folder.
-typed list "$folder" tavrick list
+# The commands below are typed in cmd as the guide shows them (in PowerShell and cmd alike, with
+# ".\" before the program's name); the install options take this test's values in the form of the
+# guide's example.
+guide_commands=$(/usr/bin/python3 -c '
+import html, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+for code in re.findall(r"<code>(.*?)</code>", page, re.S):
+    for line in html.unescape(code).splitlines():
+        if line.strip().startswith(".\\tavrick"):
+            print(line.strip())' "$guide")
+for command in '.\tavrick list' '.\tavrick list > bang-phim.txt' '.\tavrick install' \
+  '.\tavrick install --port 9000 --source "Loupedeck+"' '.\tavrick uninstall'; do
+  grep -qxF -- "$command" <<<"$guide_commands" || fail "the guide shows no command '$command'"
+done
+
+# `.\tavrick list` typed in the unpacked folder, and into a file: UTF-8, the same text.
+typed list "$folder" '.\tavrick' list
 [ "$status" = 0 ] || fail "list: exit $status"
 [ "$(text "$work/list.out" | head -n 2)" = $'\n══ Chỉnh ảnh — thường' ] || fail "list: first lines"
 [ "$(text "$work/list.out" | tail -n 1)" = "421 ô, 5 ô chưa có lệnh Sorvic tương đương." ] ||
   fail "list: last line"
+typed list-file "$folder" '.\tavrick' list '>' bang-phim.txt
+[ "$status" = 0 ] || fail "list > file: exit $status"
+cmp -s "$folder/bang-phim.txt" "$work/list.out" || fail "list > file: not the listing's bytes"
 
 # `tavrick install` typed there: the Run value names the unpacked agent, and the agent runs from
 # there, linked to the simulator.
@@ -161,7 +187,7 @@ log="$("$WINE_RUN" winepath -u "$win_log" 2>/dev/null)"
 # The lock held by the caller covers the prefix's data folder: the log becomes this test's.
 rm -f "$log"
 installed=yes
-typed install "$folder" tavrick install --port "$port" --source "$source_text"
+typed install "$folder" '.\tavrick' install --port "$port" --source "$source_text"
 [ "$status" = 0 ] || fail "install: exit $status"
 expected_install="đã cài: agent tự chạy khi đăng nhập ($run_key\\$value) và đang chạy
 nhật ký: $win_log"
@@ -175,12 +201,17 @@ wait_for "$log" "… chờ Loupedeck+ (chưa thấy thiết bị MIDI tên chứ
 wait_for "$log" "→ đã nối Orvalen Sorvic ở 127.0.0.1:$port" 1 60
 [ -n "$(unpacked_agents)" ] || fail "no agent runs from the unpacked folder"
 
-# `tavrick uninstall` typed there removes the value; the agent runs on until the test ends it.
-typed uninstall "$folder" tavrick uninstall
+# `.\tavrick uninstall` typed there removes the value; the agent runs on until the test ends it.
+typed uninstall "$folder" '.\tavrick' uninstall
 [ "$status" = 0 ] || fail "uninstall: exit $status"
 [ "$(text "$work/uninstall.out" | tail -n 1)" = "đã gỡ $run_key\\$value (agent đang chạy sẽ dừng khi đăng xuất)" ] ||
   fail "uninstall: message"
 installed=""
 ! "$WINE_RUN" reg query "$run_key" /v "$value" >/dev/null 2>&1 </dev/null ||
   fail "Run value still there after uninstall"
+# Typed once more, with nothing installed.
+typed uninstall-again "$folder" '.\tavrick' uninstall
+[ "$status" = 0 ] || fail "second uninstall: exit $status"
+[ "$(text "$work/uninstall-again.out" | tail -n 1)" = "chưa cài, không có gì để gỡ" ] ||
+  fail "second uninstall: message"
 echo "PASS"
