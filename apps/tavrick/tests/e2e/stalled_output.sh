@@ -23,13 +23,36 @@ start_reader() {
   reader_pid=$!
 }
 
+# await_output_end FILE TURN: once the reader reads again, waits until everything the bridge logged
+# is out in FILE. TURN CC is a function that turns the unbound knob CC once. A line logged while
+# the queue is still full is dropped, so the knob CC 51 is turned until one of its lines comes
+# out (the queue then has room), then CC 52 once, whose line comes after every line before it.
+# Sets $markers_dropped: the CC 51 lines that were dropped, which the count of dropped lines
+# includes.
+await_output_end() {
+  local file=$1 turn=$2 sent=0 tries
+  until [ "$(grep -c "Núm CC 51: chưa gán" "$file" || true)" -gt 0 ]; do
+    "$turn" 33
+    sent=$((sent + 1))
+    for ((tries = 0; tries < 30; tries++)); do
+      ! grep -qF "Núm CC 51: chưa gán" "$file" || break
+      sleep 0.1
+    done
+    [ "$sent" -lt 120 ] || fail "no line of CC 51 came out"
+  done
+  "$turn" 34
+  wait_for "$file" "Núm CC 52: chưa gán" 1 60
+  markers_dropped=$((sent - $(grep -c "Núm CC 51: chưa gán" "$file" || true)))
+}
+
 # expect_flood_in_order FILE COUNT: FILE holds the flood's COUNT lines, each whole, in the
 # order they were turned, except for lines that "! đã bỏ N dòng vì đầu ra bị nghẽn" says were
 # dropped where it stands; at least one line was dropped. Other lines of the bridge may stand
-# among them.
+# among them. The dropped lines of await_output_end's knob are counted out ($markers_dropped).
 expect_flood_in_order() {
   local verdict
-  verdict=$(tr -d '\r' <"$1" | LC_ALL=C awk -v count="$2" -v a="${flood_lines[0]}" \
+  verdict=$(tr -d '\r' <"$1" | LC_ALL=C awk -v count="$(($2 + ${markers_dropped:-0}))" \
+    -v a="${flood_lines[0]}" \
     -v b="${flood_lines[1]}" -v c="${flood_lines[2]}" '
     BEGIN { due[0] = a; due[1] = b; due[2] = c }
     /^! đã bỏ [1-9][0-9]* dòng vì đầu ra bị nghẽn$/ { i += $4; dropped += $4; next }

@@ -56,8 +56,8 @@ kill -0 "$reader_pid" && grep -q '^State:.*stopped' "/proc/$reader_pid/status" |
 remaining=$((10000 - ($(date +%s%N) - stopped) / 1000000))
 [ "$remaining" -le 0 ] || sleep "$(printf '%d.%03d' $((remaining / 1000)) $((remaining % 1000)))"
 kill -CONT "$reader_pid"
-echo "b0 33 01" >&3
-wait_for "$work/run.out" "Núm CC 51: chưa gán" 1 60
+turn() { echo "b0 $1 01" >&3; }
+await_output_end "$work/run.out" turn
 expect_flood_in_order "$work/run.out" 9000
 
 [ ! -s "$work/run.err" ] || fail "tavrick wrote to standard error"

@@ -52,8 +52,8 @@ grep -q '^State:.*stopped' "/proc/$reader_pid/status" ||
 remaining=$((10000 - ($(date +%s%N) - stopped) / 1000000))
 [ "$remaining" -le 0 ] || sleep "$(printf '%d.%03d' $((remaining / 1000)) $((remaining % 1000)))"
 kill -CONT "$reader_pid"
-standin 'play lp b0 33 01'
-wait_for "$work/run.out" "Núm CC 51: chưa gán" 1 60
+turn() { standin "play lp b0 $1 01"; }
+await_output_end "$work/run.out" turn
 expect_flood_in_order "$work/run.out" 9000
 
 [ ! -s "$work/run.err" ] || fail "tavrick wrote to standard error: $(tr -d '\r' <"$work/run.err")"
