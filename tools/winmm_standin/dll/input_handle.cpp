@@ -93,27 +93,27 @@ void InputHandle::service_loop() {
       play(work.bytes);
     }
   }
+  std::deque<Work> left;
+  {
+    std::lock_guard lock(m_lock);
+    m_service_ended = true;
+    left.swap(m_work);
+  }
+  // A call that raced with the removal waits for its task: let it go, without the task.
+  for (Work& work : left) {
+    if (work.done != nullptr) {
+      work.done->set_value();
+    }
+  }
 }
 
 void InputHandle::reader_loop() {
   while (const auto line = m_data.read_line()) {
-    if (*line == "gone classic") {
-      // The classic stack tells the program through its input procedure, on the service thread;
-      // the handle stays valid until midiInClose.
-      std::lock_guard lock(m_lock);
-      m_work.push_back(Work{.bytes = {},
-                            .task =
-                                [this] {
-                                  record("MIM_CLOSE (device removed)");
-                                  m_removal_closed = true;
-                                  call_procedure(MIM_CLOSE, 0, 0);
-                                },
-                            .done = nullptr});
-      m_work_ready.notify_one();
-      continue;
-    }
-    if (*line == "gone services") {
-      m_silenced = true;
+    if (line->starts_with("gone ")) {
+      if (take_removal(*line)) {
+        end_threads_after_removal();
+        return;
+      }
       continue;
     }
     if (!line->starts_with("bytes ")) {
@@ -127,6 +127,63 @@ void InputHandle::reader_loop() {
   }
 }
 
+bool InputHandle::take_removal(std::string_view line) {
+  if (line == "gone classic") {
+    // The classic stack tells the program through its input procedure, on the service thread;
+    // the handle stays valid until midiInClose.
+    std::lock_guard lock(m_lock);
+    m_work.push_back(Work{.bytes = {},
+                          .task =
+                              [this] {
+                                record("MIM_CLOSE (device removed)");
+                                m_removal_closed = true;
+                                call_procedure(MIM_CLOSE, 0, 0);
+                              },
+                          .done = nullptr});
+    m_work_ready.notify_one();
+    return false;
+  }
+  // "gone deaf": the controller sends the handle nothing any more, and it answers as before.
+  if (!line.starts_with("gone services ")) {
+    return false;
+  }
+  const std::string_view rest = line.substr(14);
+  const auto code = result_code(rest.substr(0, rest.find(' ')));
+  m_stranded = rest.ends_with(" stranded");
+  m_gone_result = code.value_or(MMSYSERR_NODRIVER);
+  std::lock_guard lock(m_threads_lock);
+  // A close under way ends the threads itself.
+  if (m_threads != Threads::running) {
+    return false;
+  }
+  m_threads = Threads::ending;
+  return true;
+}
+
+void InputHandle::end_service() {
+  {
+    std::lock_guard lock(m_lock);
+    m_work.push_back(Work{.bytes = {}, .task = [this] { m_quit = true; }, .done = nullptr});
+    m_work_ready.notify_one();
+  }
+  m_service.join();
+}
+
+void InputHandle::end_threads_after_removal() {
+  end_service();
+  // Nothing reads or writes the connection again, and a handle whose close is refused for good
+  // may live as long as the process: its threads and socket go now.
+  m_data.close();
+  std::lock_guard lock(m_threads_lock);
+  m_reader.detach();
+}
+
+void InputHandle::stop_threads() {
+  end_service();
+  m_data.shut_down();
+  m_reader.join();
+}
+
 void InputHandle::run_on_service(const std::function<void()>& task) {
   // A call from inside the input procedure is already on the service thread.
   if (std::this_thread::get_id() == m_service_id) {
@@ -136,6 +193,9 @@ void InputHandle::run_on_service(const std::function<void()>& task) {
   std::promise<void> done;
   {
     std::lock_guard lock(m_lock);
+    if (m_service_ended) {
+      return;
+    }
     m_work.push_back(Work{.bytes = {}, .task = task, .done = &done});
     m_work_ready.notify_one();
   }
@@ -273,7 +333,7 @@ void InputHandle::call_procedure(unsigned message, std::uintptr_t param1, std::u
     record("callback after midiInClose returned: " + message_name(message));
   }
   // A handle of the MIDI Services whose device is gone calls nothing any more.
-  if (m_procedure == 0 || m_silenced.load()) {
+  if (m_procedure == 0 || silenced()) {
     return;
   }
   // The procedure may call back into the stand-in, which may call it again (a stop from inside
@@ -283,6 +343,8 @@ void InputHandle::call_procedure(unsigned message, std::uintptr_t param1, std::u
                                             param1, param2);
   t_delivering = outer;
 }
+
+unsigned InputHandle::delivering_here() { return t_delivering == nullptr ? 0 : t_delivering->m_id; }
 
 void InputHandle::note_delivery() {
   InputHandle* handle = t_delivering;
@@ -467,29 +529,46 @@ unsigned InputHandle::reset() {
   return result;
 }
 
+unsigned InputHandle::answer_gone(std::string_view function, void* pointer, unsigned size) {
+  std::string name;
+  MIDIHDR* header = pointer != nullptr ? checked_header(pointer, size, name) : nullptr;
+  // On the builds that strand the handle, WinMM itself still refuses to unprepare a buffer that
+  // the driver holds.
+  const unsigned result = m_stranded.load() && function == "midiInUnprepareHeader" &&
+                                  header != nullptr && (header->dwFlags & MHDR_INQUEUE) != 0
+                              ? MIDIERR_STILLPLAYING
+                              : m_gone_result.load();
+  record_call(function, name, result, "device gone");
+  return result;
+}
+
 unsigned InputHandle::close() {
   std::size_t queued = 0;
   {
     std::lock_guard lock(m_lock);
     queued = m_queue.size();
   }
-  // A silent handle closes whatever is queued; its buffers are never handed back.
-  const bool silent = m_silenced.load();
-  const unsigned result =
-      silent ? MMSYSERR_NOERROR : (queued != 0 ? MIDIERR_STILLPLAYING : injected("midiInClose"));
+  if (silenced()) {
+    return close_silenced(queued);
+  }
+  const unsigned result = queued != 0 ? MIDIERR_STILLPLAYING : injected("midiInClose");
   if (result != MMSYSERR_NOERROR) {
     record_call("midiInClose", {}, result, std::to_string(queued) + " queued");
     m_close_returned = true;
     return result;
   }
-  if (silent) {
-    record("midiInClose of a silent handle (" + std::to_string(queued) + " queued)");
+  {
+    std::lock_guard lock(m_threads_lock);
+    // The device went under the MIDI Services since this call began: its threads are ending.
+    if (m_threads != Threads::running) {
+      return close_silenced(queued);
+    }
+    m_threads = Threads::closing;
   }
   m_busy = "midiInClose";
-  run_on_service([this, silent] {
-    // One MIM_CLOSE for a handle, and none from a silent one: a device that went on the classic
-    // stack has sent it already.
-    if (!silent && !m_removal_closed) {
+  run_on_service([this] {
+    // One MIM_CLOSE for a handle: a device that went on the classic stack has sent it already.
+    if (!m_removal_closed) {
       record("MIM_CLOSE");
       call_procedure(MIM_CLOSE, 0, 0);
     }
@@ -508,6 +587,31 @@ unsigned InputHandle::close() {
   (void)ControllerLink::get().request("closed " + std::to_string(m_id));
   m_close_returned = true;
   return result;
+}
+
+unsigned InputHandle::close_silenced(std::size_t queued) {
+  // The builds that refuse midiInReset and midiInStop after a removal refuse the close too
+  // while buffers are queued: it can never complete.
+  if (m_stranded.load() && queued != 0) {
+    record_call("midiInClose", {}, MIDIERR_STILLPLAYING, std::to_string(queued) + " queued");
+    m_close_returned = true;
+    return MIDIERR_STILLPLAYING;
+  }
+  // Otherwise the close lets go of whatever is queued; those buffers never come back.
+  record("midiInClose of a silent handle (" + std::to_string(queued) + " queued)");
+  m_closed = true;
+  bool join = false;
+  {
+    std::lock_guard lock(m_threads_lock);
+    join = m_threads == Threads::running;
+    m_threads = Threads::closing;
+  }
+  if (join) {
+    stop_threads();
+  }
+  (void)ControllerLink::get().request("closed " + std::to_string(m_id));
+  m_close_returned = true;
+  return MMSYSERR_NOERROR;
 }
 
 }  // namespace winmm_standin
