@@ -54,7 +54,7 @@ ReplyLine HangTable::gate(unsigned pid, std::string_view function) {
   m_record(text);
   const unsigned token = m_next_token++;
   m_hangs.emplace(token, std::move(hang));
-  return "hang " + std::to_string(token);
+  return "ok hang " + std::to_string(token);
 }
 
 void HangTable::await(int connection, unsigned token) {

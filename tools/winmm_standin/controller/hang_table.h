@@ -33,7 +33,7 @@ class HangTable {
   /// is empty.
   void release(std::string_view function);
 
-  /// A call of `function` in process `pid` begins; "ok", or "hang T" when it is to wait.
+  /// A call of `function` in process `pid` begins; "ok", or "ok hang T" when it is to wait.
   [[nodiscard]] ReplyLine gate(unsigned pid, std::string_view function);
   /// The call with the token `token` waits on `connection`.
   void await(int connection, unsigned token);
