@@ -4,6 +4,7 @@
 // path of 0 bytes), "Upper" (path \\?\USB#Check#U), "Gone", "Stranded" and "Deaf" before it
 // starts, and answers each step this program prints:
 //   play_shared    play m b0 07 05              play_empty     play e 90 01 7f
+//   stream         stream m 1000 f0, 98 data bytes, f7
 //   hang_timed     hang midiInGetNumDevs 1500, then the file armed.flag here
 //   hanging        the file hung.flag here, once the record shows the hang
 //   hang_held      hang midiInOpen held, then the file held.flag here
@@ -103,6 +104,26 @@ void check_shared_port() {
              "not both holders heard the message");
   expect_result(midiInClose(first), MMSYSERR_NOERROR, "close the first holder");
   expect_result(midiInClose(second), MMSYSERR_NOERROR, "close the second holder");
+}
+
+/// A device that sends at its own rate: a message over two buffers comes as fast as it is sent.
+void check_stream() {
+  HMIDIIN handle = open_started(L"Multi");
+  QueuedBuffer first(handle);
+  QueuedBuffer second(handle);
+  const auto start = Clock::now();
+  step("stream");
+  wait_until([&] { return (second.header.dwFlags & MHDR_DONE) != 0; }, "the stream's end");
+  // 100 bytes at 1,000 bytes a second, sent after the step.
+  expect(Clock::now() - start >= std::chrono::milliseconds(99), "the stream came too fast");
+  expect(first.header.dwBytesRecorded == k_buffer_size && second.header.dwBytesRecorded == 36,
+         "the stream's bytes");
+  expect_result(midiInReset(handle), MMSYSERR_NOERROR, "reset");
+  for (QueuedBuffer* buffer : {&first, &second}) {
+    expect_result(midiInUnprepareHeader(handle, &buffer->header, sizeof(MIDIHDR)), MMSYSERR_NOERROR,
+                  "unprepare");
+  }
+  expect_result(midiInClose(handle), MMSYSERR_NOERROR, "close");
 }
 
 /// Ports whose interface path is empty, and the lower-case paths of the MIDI Services.
@@ -240,6 +261,7 @@ void check_deaf() {
 
 void check_services() {
   check_shared_port();
+  check_stream();
   check_paths();
   check_hangs();
   check_removed_error();

@@ -37,18 +37,14 @@ bool known_function(std::string_view name) {
   return false;
 }
 
-/// Hexadecimal bytes written one or more to a word ("b0 21 01" or "b02101").
-std::optional<std::vector<std::uint8_t>> bytes_of(const std::vector<std::string>& words,
-                                                  std::size_t first) {
+/// Hexadecimal bytes written one or more to a word ("b0 21 01" or "b02101"); none when the
+/// words are not that.
+std::vector<std::uint8_t> bytes_of(const std::vector<std::string>& words, std::size_t first) {
   std::string hex;
   for (std::size_t i = first; i < words.size(); ++i) {
     hex += words[i];
   }
-  auto bytes = bytes_from_hex(hex);
-  if (!bytes || bytes->empty()) {
-    return std::nullopt;
-  }
-  return bytes;
+  return bytes_from_hex(hex).value_or(std::vector<std::uint8_t>{});
 }
 
 }  // namespace
@@ -79,6 +75,7 @@ std::optional<std::string> Controller::apply(std::string_view line) {
   }
   if (verb == "unplug" && words.size() == 2) {
     m_repeats.erase(words[1]);
+    m_streams.erase(words[1]);
     return m_model.unplug(words[1]);
   }
   if ((verb == "replug" || verb == "silent-replug") && (words.size() == 2 || words.size() == 3)) {
@@ -108,7 +105,7 @@ std::optional<std::string> Controller::apply(std::string_view line) {
   }
   if (verb == "play" && words.size() >= 3) {
     const auto bytes = bytes_of(words, 2);
-    if (!bytes) {
+    if (bytes.empty()) {
       return "bad bytes";
     }
     const auto connections = m_model.data_connections(words[1]);
@@ -116,8 +113,23 @@ std::optional<std::string> Controller::apply(std::string_view line) {
       return "no open handle holds " + words[1];
     }
     for (const int data : connections) {
-      send_line(data, "bytes " + hex_from_bytes(*bytes));
+      send_line(data, "bytes " + hex_from_bytes(bytes));
     }
+    return std::nullopt;
+  }
+  if (verb == "stream" && words.size() >= 4) {
+    const auto rate = number_of(words[2]);
+    auto bytes = bytes_of(words, 3);
+    if (!rate || *rate == 0 || *rate > 10'000'000 || bytes.empty()) {
+      return bytes.empty() ? "bad bytes" : "bad rate";
+    }
+    Stream& stream = m_streams[words[1]];
+    if (!stream.bytes.empty()) {
+      return "a stream of " + words[1] + " is under way";
+    }
+    stream.bytes = std::move(bytes);
+    stream.rate = static_cast<unsigned>(*rate);
+    stream.start = Clock::now();
     return std::nullopt;
   }
   if (verb == "repeat" && words.size() >= 3) {
@@ -126,10 +138,10 @@ std::optional<std::string> Controller::apply(std::string_view line) {
       return std::nullopt;
     }
     const auto bytes = bytes_of(words, 2);
-    if (!bytes) {
+    if (bytes.empty()) {
       return "bad bytes";
     }
-    m_repeats[words[1]] = "bytes " + hex_from_bytes(*bytes);
+    m_repeats[words[1]] = "bytes " + hex_from_bytes(bytes);
     return std::nullopt;
   }
   if (verb == "fail" && (words.size() == 4 || words.size() == 5)) {
@@ -247,6 +259,7 @@ std::optional<std::string> Controller::replug(const std::vector<std::string>& wo
     return !delay ? "bad delay" : "not plugged: " + key;
   }
   m_repeats.erase(key);
+  m_streams.erase(key);
   if (auto refused = m_model.unplug(key, deaf)) {
     return refused;
   }

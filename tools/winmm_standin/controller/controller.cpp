@@ -101,6 +101,7 @@ int Controller::run() {
     }
     const auto now = Clock::now();
     play_repeats();
+    play_streams();
     plug_returns();
     m_hangs.end_due(now);
     m_notices.send_due(now);
@@ -260,8 +261,34 @@ void Controller::play_repeats() {
   }
 }
 
+void Controller::play_streams() {
+  const auto now = Clock::now();
+  for (auto stream = m_streams.begin(); stream != m_streams.end();) {
+    Stream& s = stream->second;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - s.start).count();
+    const auto due = std::min<std::size_t>(
+        s.bytes.size(), static_cast<std::size_t>(elapsed) * s.rate / 1'000'000 + 1);
+    if (due > s.sent) {
+      const std::string line =
+          "bytes " + hex_from_bytes(std::span(s.bytes).subspan(s.sent, due - s.sent));
+      // While nobody holds the device its bytes go nowhere, as a device's do.
+      for (const int data : m_model.data_connections(stream->first)) {
+        send_line(data, line);
+      }
+      s.sent = due;
+    }
+    if (s.sent == s.bytes.size()) {
+      write_record(stream->first + " streamed " + std::to_string(s.sent) + " bytes");
+      stream = m_streams.erase(stream);
+    } else {
+      ++stream;
+    }
+  }
+}
+
 int Controller::poll_timeout() const {
-  if (!m_repeats.empty()) {
+  if (!m_repeats.empty() || !m_streams.empty()) {
     return 1;
   }
   std::optional<Clock::time_point> due = m_hangs.next_due();

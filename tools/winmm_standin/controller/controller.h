@@ -4,6 +4,7 @@
 // from standard input and writes the record on standard output.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,13 @@ class Controller {
     unsigned pid = 0;
     std::string pending;  // bytes read past the last whole line
   };
+  /// Bytes a device sends at its own rate.
+  struct Stream {
+    std::vector<std::uint8_t> bytes;
+    std::size_t sent = 0;
+    unsigned rate = 0;  // bytes a second
+    Clock::time_point start;
+  };
   struct Return {
     std::string key;
     std::u16string path;
@@ -55,6 +63,8 @@ class Controller {
   std::optional<std::string> replug(const std::vector<std::string>& words, bool deaf);
   void plug_returns();
   void play_repeats();
+  /// Sends what is due of each stream; ends the streams that are done.
+  void play_streams();
   /// How long poll may wait: until the next repeat, return, hang's end or delayed notice.
   [[nodiscard]] int poll_timeout() const;
 
@@ -64,6 +74,7 @@ class Controller {
   HangTable m_hangs;
   std::map<int, Connection> m_connections;
   std::map<std::string, std::string> m_repeats;  // device key → its "bytes" line
+  std::map<std::string, Stream> m_streams;       // by device key
   std::vector<Return> m_returns;                 // devices replugged with a delay, not back yet
   Clock::time_point m_last_repeat;
   bool m_quit = false;

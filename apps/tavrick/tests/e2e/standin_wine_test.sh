@@ -5,7 +5,8 @@
 # per device, callbacks on a service thread, buffers filled and handed back by input, stop and
 # reset, refusals while buffers are queued, a closed handle invalid, a device replugged under its
 # name and path at another number, what a handle on a removed device gets on the classic stack
-# and on the MIDI Services. Services: a port shared by several handles, empty interface paths,
+# and on the MIDI Services. Services: a port shared by several handles, a device sending at its
+# own rate, empty interface paths,
 # a call that hangs holding up the process's other calls and one held until released, a removed
 # device's handle answering MMSYSERR_ERROR, stranded handles whose close can never complete
 # (and whose threads in the process end), a silent replug. Notices: device interface arrivals
@@ -115,8 +116,13 @@ standin 'plug m \\?\usb#check#m Multi' 'plug e \\?\usb#check#e Empty Path' \
   'plug z \\?\usb#check#z Zero Path' 'plug u \\?\USB#Check#U Upper' 'path e empty' \
   'path z empty 0' 'plug g \\?\usb#check#g Gone' 'plug s \\?\usb#check#s Stranded' \
   'plug d \\?\usb#check#d Deaf'
+ninety_eight=""
+for ((i = 0; i < 98; i++)); do
+  ninety_eight+=$(printf ' %02x' $((i % 128)))
+done
 run_phase services \
   "play_shared|play m b0 07 05" \
+  "stream|stream m 1000 f0$ninety_eight f7" \
   "play_empty|play e 90 01 7f" \
   "hang_timed|hang midiInGetNumDevs 1500|@armed_flag" \
   "hanging|@hung_flag" \
@@ -126,6 +132,7 @@ run_phase services \
   "gone_stranded|removal MMSYSERR_NODRIVER stranded|unplug s" \
   "silent_replug|silent-replug d|@deaf_flag" \
   "play_deaf|play d 90 02 7f"
+expect_in_record "m streamed 100 bytes"
 # One call from inside an input procedure (the check's procedure lists the devices once).
 [ "$(grep -cE '^h[0-9]+ midiInGetNumDevs from the input procedure$' "$work/standin.out")" = 1 ] ||
   fail "the call from the input procedure: $(grep ' from the input procedure' "$work/standin.out")"
