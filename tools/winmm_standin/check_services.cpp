@@ -5,6 +5,9 @@
 // starts, and answers each step this program prints:
 //   play_shared    play m b0 07 05              play_empty     play e 90 01 7f
 //   stream         stream m 1000 f0, 98 data bytes, f7
+//   wdmaud2        buffers wdmaud2, then the file wdmaud2.flag here
+//   partial        play m f0 01 02
+//   documented     buffers documented, then the file documented.flag here
 //   hang_timed     hang midiInGetNumDevs 1500, then the file armed.flag here
 //   hanging        the file hung.flag here, once the record shows the hang
 //   hang_held      hang midiInOpen held, then the file held.flag here
@@ -124,6 +127,35 @@ void check_stream() {
                   "unprepare");
   }
   expect_result(midiInClose(handle), MMSYSERR_NOERROR, "close");
+}
+
+/// The MIDI Services' driver: a stop ends a message under way as an error; a reset marks the
+/// buffers done without calling the procedure.
+void check_driver_buffers() {
+  step("wdmaud2");
+  wait_for_flag(L"wdmaud2.flag");
+  HMIDIIN handle = open_started(L"Multi");
+  QueuedBuffer first(handle);
+  QueuedBuffer second(handle);
+  step("partial");
+  wait_until([&] { return first.header.dwBytesRecorded == 3; }, "the start of a message");
+  std::size_t before = events_of(handle).size();
+  expect_result(midiInStop(handle), MMSYSERR_NOERROR, "stop");
+  auto events = events_of(handle);
+  expect(events.size() == before + 1 && events.back().message == MIM_LONGERROR &&
+             events.back().bytes == 3 && events.back().flags == (MHDR_PREPARED | MHDR_DONE),
+         "a stop hands the message under way back as an error");
+  before = events.size();
+  expect_result(midiInReset(handle), MMSYSERR_NOERROR, "reset");
+  expect(second.header.dwFlags == (MHDR_PREPARED | MHDR_DONE), "the reset marks the buffer done");
+  expect(events_of(handle).size() == before, "the reset called the procedure");
+  for (QueuedBuffer* buffer : {&first, &second}) {
+    expect_result(midiInUnprepareHeader(handle, &buffer->header, sizeof(MIDIHDR)), MMSYSERR_NOERROR,
+                  "unprepare");
+  }
+  expect_result(midiInClose(handle), MMSYSERR_NOERROR, "close");
+  step("documented");
+  wait_for_flag(L"documented.flag");
 }
 
 /// Ports whose interface path is empty, and the lower-case paths of the MIDI Services.
@@ -262,6 +294,7 @@ void check_deaf() {
 void check_services() {
   check_shared_port();
   check_stream();
+  check_driver_buffers();
   check_paths();
   check_hangs();
   check_removed_error();

@@ -93,6 +93,11 @@ std::optional<std::string> Controller::apply(std::string_view line) {
     m_model.set_removal(Removal{*code, words.size() == 3});
     return std::nullopt;
   }
+  if (verb == "buffers" && words.size() == 2 &&
+      (words[1] == "documented" || words[1] == "wdmaud2")) {
+    m_model.set_buffers(words[1] == "wdmaud2" ? Buffers::wdmaud2 : Buffers::documented);
+    return std::nullopt;
+  }
   if (verb == "path" && words.size() >= 3 && words.size() <= 4 &&
       (words[2] == "empty" || (words[2] == "real" && words.size() == 3))) {
     const auto size = words.size() == 4 ? number_of(words[3]) : std::optional<std::size_t>(2);

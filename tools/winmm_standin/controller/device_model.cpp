@@ -279,7 +279,12 @@ ReplyLine DeviceModel::fault(unsigned handle, std::string_view function) {
     return error_reply(k_invalid_handle);
   }
   const unsigned code = take_fault(*found->second.device, function);
-  return code == k_no_error ? "ok" : error_reply(code);
+  if (code != k_no_error) {
+    return error_reply(code);
+  }
+  // The DLL asks at each reset and stop how the buffers go back.
+  const bool returns = function == "midiInReset" || function == "midiInStop";
+  return returns && m_buffers == Buffers::wdmaud2 ? "ok wdmaud2" : "ok";
 }
 
 ReplyLine DeviceModel::closed(unsigned handle) {

@@ -37,6 +37,13 @@ struct Removal {
                           ///< failing with MIDIERR_STILLPLAYING while buffers are queued
 };
 
+/// How midiInReset and midiInStop hand queued buffers back.
+enum class Buffers {
+  documented,  ///< through the input procedure, as the WinMM documentation says
+  wdmaud2,     ///< as the MIDI Services' WinMM driver does: a reset marks them done without a
+               ///< callback; a stop hands a partly filled one back as MIM_LONGERROR
+};
+
 /// The interface path of a device as WinMM reports it.
 struct PathAnswer {
   bool empty = false;       ///< DRV_QUERYDEVICEINTERFACE gives a path of only the NUL
@@ -73,6 +80,7 @@ class DeviceModel {
   void use_stack(Stack stack);
   [[nodiscard]] Stack stack() const { return m_stack; }
   void set_removal(Removal removal);
+  void set_buffers(Buffers buffers) { m_buffers = buffers; }
   /// How WinMM reports the interface path of the device `key`, now and after a replug.
   void set_path_answer(std::string key, PathAnswer answer);
   /// Makes `function` fail with `code` for the device `key`, `times` times (-1: until cleared);
@@ -139,6 +147,7 @@ class DeviceModel {
   Changed m_changed;
   Stack m_stack = Stack::classic;
   Removal m_removal;
+  Buffers m_buffers = Buffers::documented;
   std::vector<std::shared_ptr<Device>> m_devices;  // present devices, in device-number order
   std::map<unsigned, Handle> m_handles;            // every handle ever opened
   std::vector<Fault> m_faults;

@@ -302,7 +302,8 @@ void InputHandle::deliver_short(const std::vector<std::uint8_t>& message) {
   call_procedure(MIM_DATA, packed, time);
 }
 
-bool InputHandle::return_front(unsigned message, bool only_filled, const char* cause) {
+bool InputHandle::return_front(unsigned message, bool only_filled, const char* cause,
+                               bool call_back) {
   MIDIHDR* header = nullptr;
   std::string name;
   {
@@ -321,10 +322,12 @@ bool InputHandle::return_front(unsigned message, bool only_filled, const char* c
   std::string text = message_name(message) + " " + name + " with " +
                      std::to_string(header->dwBytesRecorded) + " bytes";
   if (cause != nullptr) {
-    text.append(" (from ").append(cause).append(")");
+    text.append(" (from ").append(cause).append(call_back ? ")" : ", no callback)");
   }
   record(text);
-  call_procedure(message, reinterpret_cast<std::uintptr_t>(header), milliseconds_since_start());
+  if (call_back) {
+    call_procedure(message, reinterpret_cast<std::uintptr_t>(header), milliseconds_since_start());
+  }
   return true;
 }
 
@@ -357,10 +360,11 @@ void InputHandle::note_delivery() {
                                  : std::string("delivery during ") + busy);
 }
 
-unsigned InputHandle::injected(std::string_view function) {
-  return ControllerLink::get()
-      .request("fault " + std::to_string(m_id) + " " + std::string(function))
-      .code;
+unsigned InputHandle::injected(std::string_view function) { return asked(function).code; }
+
+Reply InputHandle::asked(std::string_view function) {
+  return ControllerLink::get().request("fault " + std::to_string(m_id) + " " +
+                                       std::string(function));
 }
 
 void InputHandle::record(std::string_view text) { ControllerLink::get().record(m_id, text); }
@@ -482,19 +486,31 @@ unsigned InputHandle::start() {
 }
 
 unsigned InputHandle::stop() {
-  unsigned result = injected("midiInStop");
+  const Reply reply = asked("midiInStop");
+  const unsigned result = reply.code;
   std::size_t returned = 0;
   if (result == MMSYSERR_NOERROR) {
     m_busy = "midiInStop";
-    run_on_service([this, &returned] {
+    const bool wdmaud2 = reply.value == "wdmaud2";
+    run_on_service([this, &returned, wdmaud2] {
       {
         std::lock_guard lock(m_lock);
         m_started = false;
       }
-      m_in_sysex = false;
+      const bool in_sysex = std::exchange(m_in_sysex, false);
       m_short.clear();
-      // Only the buffer being filled goes back; empty ones stay queued and not done.
-      returned = return_front(MIM_LONGDATA, true, "midiInStop") ? 1 : 0;
+      if (!wdmaud2) {
+        // Only the buffer being filled goes back; empty ones stay queued and not done.
+        returned = return_front(MIM_LONGDATA, true, "midiInStop") ? 1 : 0;
+      } else if (in_sysex) {
+        // The MIDI Services' driver ends a message under way as an error.
+        bool filled = false;
+        {
+          std::lock_guard lock(m_lock);
+          filled = !m_queue.empty() && as_header(m_queue.front())->dwBytesRecorded != 0;
+        }
+        returned = return_front(filled ? MIM_LONGERROR : MIM_LONGDATA, false, "midiInStop") ? 1 : 0;
+      }
     });
     m_busy = nullptr;
   }
@@ -503,11 +519,14 @@ unsigned InputHandle::stop() {
 }
 
 unsigned InputHandle::reset() {
-  unsigned result = injected("midiInReset");
+  const Reply reply = asked("midiInReset");
+  const unsigned result = reply.code;
   std::size_t returned = 0;
   if (result == MMSYSERR_NOERROR) {
     m_busy = "midiInReset";
-    run_on_service([this, &returned] {
+    // The MIDI Services' driver marks the buffers done without calling the procedure.
+    const bool call_back = reply.value != "wdmaud2";
+    run_on_service([this, &returned, call_back] {
       std::size_t count = 0;
       {
         std::lock_guard lock(m_lock);
@@ -520,7 +539,7 @@ unsigned InputHandle::reset() {
       // The buffers queued when the reset began; one that the procedure queues again meanwhile
       // stays queued, and midiInClose then refuses.
       for (std::size_t i = 0; i < count; ++i) {
-        returned += return_front(MIM_LONGDATA, false, "midiInReset") ? 1 : 0;
+        returned += return_front(MIM_LONGDATA, false, "midiInReset", call_back) ? 1 : 0;
       }
     });
     m_busy = nullptr;

@@ -94,9 +94,13 @@ class InputHandle {
   void deliver_short(const std::vector<std::uint8_t>& message);
   /// Hands the front buffer back (done, out of the queue); `only_filled` leaves an empty one.
   /// `cause` names the call that hands it back, if it is not the byte stream.
-  bool return_front(unsigned message, bool only_filled, const char* cause = nullptr);
+  /// Without `call_back` it is only marked done, and the procedure never hears of it.
+  bool return_front(unsigned message, bool only_filled, const char* cause = nullptr,
+                    bool call_back = true);
   void call_procedure(unsigned message, std::uintptr_t param1, std::uintptr_t param2);
   [[nodiscard]] unsigned injected(std::string_view function);
+  /// The controller's answer for `function`: an injected failure, or how the buffers go back.
+  [[nodiscard]] Reply asked(std::string_view function);
   void record(std::string_view text);
   void record_call(std::string_view function, std::string_view what, unsigned result,
                    std::string_view after = {});

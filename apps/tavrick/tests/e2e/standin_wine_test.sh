@@ -6,7 +6,7 @@
 # reset, refusals while buffers are queued, a closed handle invalid, a device replugged under its
 # name and path at another number, what a handle on a removed device gets on the classic stack
 # and on the MIDI Services. Services: a port shared by several handles, a device sending at its
-# own rate, empty interface paths,
+# own rate, the buffers as the MIDI Services' driver hands them back, empty interface paths,
 # a call that hangs holding up the process's other calls and one held until released, a removed
 # device's handle answering MMSYSERR_ERROR, stranded handles whose close can never complete
 # (and whose threads in the process end), a silent replug. Notices: device interface arrivals
@@ -110,6 +110,8 @@ release_open() {
 }
 # The program waits for these files where a step's commands have no effect it could wait for.
 armed_flag() { touch "$win_dir/armed.flag"; }
+wdmaud2_flag() { touch "$win_dir/wdmaud2.flag"; }
+documented_flag() { touch "$win_dir/documented.flag"; }
 held_flag() { touch "$win_dir/held.flag"; }
 deaf_flag() { touch "$win_dir/deaf.flag"; }
 standin 'plug m \\?\usb#check#m Multi' 'plug e \\?\usb#check#e Empty Path' \
@@ -123,6 +125,9 @@ done
 run_phase services \
   "play_shared|play m b0 07 05" \
   "stream|stream m 1000 f0$ninety_eight f7" \
+  "wdmaud2|buffers wdmaud2|@wdmaud2_flag" \
+  "partial|play m f0 01 02" \
+  "documented|buffers documented|@documented_flag" \
   "play_empty|play e 90 01 7f" \
   "hang_timed|hang midiInGetNumDevs 1500|@armed_flag" \
   "hanging|@hung_flag" \
