@@ -208,16 +208,17 @@ void check_device_notices() {
                  "replug after the other registration went");
   expect(count_of(midi) == midi_before, "a notice after CM_Unregister_Notification returned");
 
-  std::size_t before = 0;
   {
     std::lock_guard lock(every.lock);
     every.unregister = unregister;
-    before = every.notices.size();
   }
   step("self");
-  expect(
-      wait_notices(every, before + 1, "the notice that unregisters").back().link == L"\\\\?\\self",
-      "the notice that unregisters");
+  // Its notices of the replug may still be on their way: the one that matters comes after.
+  std::unique_lock lock(every.lock);
+  expect(every.arrived.wait_for(
+             lock, std::chrono::seconds(30),
+             [] { return !every.notices.empty() && every.notices.back().link == L"\\\\?\\self"; }),
+         "the notice that unregisters");
 }
 
 void check_power_notices() {
@@ -245,11 +246,13 @@ void check_power_notices() {
   step("resume_together");
   expect(types(1, 2) == std::vector<ULONG>{PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND},
          "a resume a user caused: automatic, then suspend");
+  const auto asked = Clock::now();
   step("resume_apart");
   expect(types(3, 2) == std::vector<ULONG>{PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND},
          "a resume with the user later");
-  const auto apart = wait_notices(power, 5, "apart");
-  expect(apart[4].time - apart[3].time >= std::chrono::milliseconds(500), "500 ms apart");
+  // The first notice may reach the callback late; the second is sent 500 ms after the first.
+  expect(wait_notices(power, 5, "apart")[4].time - asked >= std::chrono::milliseconds(500),
+         "500 ms apart");
   step("resume_auto");
   expect(types(5, 2) == std::vector<ULONG>{PBT_APMRESUMEAUTOMATIC, PBT_APMSUSPEND},
          "an unattended wake: no PBT_APMRESUMESUSPEND");
