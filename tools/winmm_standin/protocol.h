@@ -6,7 +6,7 @@
 //
 // Control connection of winmm.dll, one per process, opened at the first WinMM call:
 //   DLL:  hello PID                         (no reply)
-//   DLL:  gate FUNCTION                     reply: ok | ok hang T   (T: wait on an await connection)
+//   DLL:  gate FUNCTION                     reply: ok | ok hang T  (T: see await connection)
 //   DLL:  count                             reply: ok N
 //   DLL:  caps N | hcaps H                  reply: ok HEXNAME | err CODE
 //   DLL:  ifsize N                          reply: ok BYTES   | err CODE
