@@ -1,10 +1,12 @@
 #pragma once
-// The lines between the WinMM stand-in DLL and its controller, shared by both sides (the DLL is
-// cross-built for Windows, the controller is a native Linux program). Text lines ending in a
-// line feed over loopback TCP; the controller listens, every loaded DLL connects to it.
+// The lines between the stand-in DLLs (winmm.dll, cfgmgr32.dll, powrprof.dll) and their
+// controller, shared by both sides (the DLLs are cross-built for Windows, the controller is a
+// native Linux program). Text lines ending in a line feed over loopback TCP; the controller
+// listens, every loaded DLL connects to it.
 //
-// Control connection, one per process, opened at the first WinMM call:
+// Control connection of winmm.dll, one per process, opened at the first WinMM call:
 //   DLL:  hello PID                         (no reply)
+//   DLL:  gate FUNCTION                     reply: ok | ok hang T  (T: see await connection)
 //   DLL:  count                             reply: ok N
 //   DLL:  caps N | hcaps H                  reply: ok HEXNAME | err CODE
 //   DLL:  ifsize N                          reply: ok BYTES   | err CODE
@@ -16,9 +18,22 @@
 // Data connection, one per open handle, read by that handle's reader thread:
 //   DLL:  attach H                          (no reply)
 //   ctl:  bytes HEX                         bytes the device sends, in order
-//   ctl:  gone classic | gone services      the device went away (what the handle does then)
-// HEXNAME and HEXPATH are UTF-16 units, four hexadecimal digits each; HEX is two digits a byte.
-// CODE is an MMRESULT in decimal.
+//   ctl:  gone classic                      the device went away: MIM_CLOSE, handle still valid
+//   ctl:  gone services CODE lets-go        ... every call but midiInClose answers CODE; the
+//   ctl:  gone services CODE stranded           close lets go of queued buffers, or is refused
+//                                               while any is queued
+//   ctl:  gone deaf                         ... the handle answers as before and hears nothing
+// Await connection, one per hung call, made by the calling thread:
+//   DLL:  await T                           reply: go (when the hang ends)
+// Notice connection, one per registration of cfgmgr32.dll or powrprof.dll, read by that
+// registration's thread, which makes its callbacks:
+//   DLL:  register PID device GUID|*        reply: ok R, then notices:
+//   ctl:  arrival GUID HEXLINK | removal GUID HEXLINK
+//   DLL:  register PID power                reply: ok R, then notices:
+//   ctl:  power TYPE                        a PBT_ value in decimal
+//   DLL:  unregister                        (no reply; the controller sends no more)
+// HEXNAME, HEXPATH and HEXLINK are UTF-16 units, four hexadecimal digits each; HEX is two digits
+// a byte. CODE is an MMRESULT in decimal. GUID is lower-case text without braces.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +47,19 @@ namespace winmm_standin {
 
 /// The environment variable that gives the DLL the controller's port on 127.0.0.1.
 inline constexpr const char* k_port_variable = "WINMM_STANDIN_PORT";
+
+/// A device interface class by the name the commands use and its GUID as the lines write it.
+struct InterfaceClass {
+  std::string_view name;
+  std::string_view guid;
+};
+inline constexpr std::array k_interface_classes = {
+    // KSCATEGORY_AUDIO: the kernel-streaming filters whose interface paths WinMM reports.
+    InterfaceClass{"audio", "6994ad04-93ef-11d0-a3cc-00a0c9223196"},
+    // DEVINTERFACE_MIDI_INPUT and _OUTPUT: the MIDI ports as software devices.
+    InterfaceClass{"midi-input", "504be32c-ccf6-4d2c-b73f-6f8b3747e22b"},
+    InterfaceClass{"midi-output", "6dc23320-ab33-4ce4-80d4-bbb3ebbf2814"},
+};
 
 /// MMRESULT values and their names, as the record and the `fail` command write them.
 struct ResultName {

@@ -15,6 +15,7 @@ constexpr unsigned k_no_error = 0;
 constexpr unsigned k_bad_device_id = 2;
 constexpr unsigned k_allocated = 4;
 constexpr unsigned k_invalid_handle = 5;
+constexpr unsigned k_no_driver = 6;
 
 ReplyLine error_reply(unsigned code) { return "err " + std::to_string(code); }
 
@@ -23,8 +24,8 @@ std::string handle_name(unsigned handle) { return "h" + std::to_string(handle); 
 }  // namespace
 
 DeviceModel::DeviceModel(std::function<void(std::string_view)> record,
-                         std::function<void(int, std::string_view)> tell)
-    : m_record(std::move(record)), m_tell(std::move(tell)) {}
+                         std::function<void(int, std::string_view)> tell, Changed changed)
+    : m_record(std::move(record)), m_tell(std::move(tell)), m_changed(std::move(changed)) {}
 
 std::optional<std::string> DeviceModel::plug(std::string key, std::u16string path,
                                              std::u16string name, int listings) {
@@ -38,11 +39,12 @@ std::optional<std::string> DeviceModel::plug(std::string key, std::u16string pat
   device->path = std::move(path);
   device->name = std::move(name);
   device->listings_left = listings;
-  m_devices.push_back(std::move(device));
+  m_devices.push_back(device);
+  m_changed(true, device->key, device->path);
   return std::nullopt;
 }
 
-std::optional<std::string> DeviceModel::unplug(std::string_view key) {
+std::optional<std::string> DeviceModel::unplug(std::string_view key, bool deaf) {
   const auto found = std::find_if(m_devices.begin(), m_devices.end(),
                                   [key](const auto& device) { return device->key == key; });
   if (found == m_devices.end()) {
@@ -50,23 +52,59 @@ std::optional<std::string> DeviceModel::unplug(std::string_view key) {
   }
   const std::shared_ptr<Device> device = *found;
   m_devices.erase(found);
+  const auto [line, why] = removal_line(deaf);
   for (auto& [number, handle] : m_handles) {
-    if (handle.device != device || !handle.open) {
-      continue;
-    }
-    if (m_stack == Stack::classic) {
-      handle.gone = "gone classic";
-      m_record(handle_name(number) + " lost its device (classic stack): MIM_CLOSE follows");
-    } else {
-      handle.gone = "gone services";
-      m_record(handle_name(number) +
-               " lost its device (MIDI Services): silent, every call but midiInClose fails");
-    }
-    if (handle.data >= 0) {
-      m_tell(handle.data, handle.gone);
+    if (handle.device == device && handle.open) {
+      tell_gone(number, handle, line, why);
     }
   }
+  m_changed(false, device->key, device->path);
   return std::nullopt;
+}
+
+void DeviceModel::deafen_all(std::string_view cause) {
+  for (auto& device : m_devices) {
+    auto instance = std::make_shared<Device>(*device);
+    instance->holders.clear();
+    for (auto& [number, handle] : m_handles) {
+      if (handle.device == device && handle.open) {
+        tell_gone(number, handle, "gone deaf",
+                  "(" + std::string(cause) + "): deaf, answers as before and hears nothing");
+      }
+    }
+    device = std::move(instance);
+  }
+}
+
+std::pair<std::string, std::string> DeviceModel::removal_line(bool deaf) const {
+  if (deaf || (m_stack == Stack::services && m_removal.result == k_no_error)) {
+    return {"gone deaf", std::string(deaf ? "(silent replug)" : "(MIDI Services)") +
+                             ": deaf, answers as before and hears nothing"};
+  }
+  if (m_stack == Stack::classic) {
+    return {"gone classic", "(classic stack): MIM_CLOSE follows"};
+  }
+  std::string line = "gone services " + std::to_string(m_removal.result) +
+                     (m_removal.stranded ? " stranded" : " lets-go");
+  std::string why = "(MIDI Services): silent, every call but midiInClose ";
+  if (m_removal.result == k_no_driver && !m_removal.stranded) {
+    why += "fails";
+  } else {
+    why += "answers " + result_name(m_removal.result);
+  }
+  if (m_removal.stranded) {
+    why += "; midiInClose refused while buffers are queued";
+  }
+  return {std::move(line), std::move(why)};
+}
+
+void DeviceModel::tell_gone(unsigned number, Handle& handle, std::string line,
+                            std::string_view why) {
+  handle.gone = std::move(line);
+  m_record(handle_name(number) + " lost its device " + std::string(why));
+  if (handle.data >= 0) {
+    m_tell(handle.data, handle.gone);
+  }
 }
 
 std::optional<std::pair<std::u16string, std::u16string>> DeviceModel::identity(
@@ -81,6 +119,12 @@ std::optional<std::pair<std::u16string, std::u16string>> DeviceModel::identity(
 
 void DeviceModel::use_stack(Stack stack) { m_stack = stack; }
 
+void DeviceModel::set_removal(Removal removal) { m_removal = removal; }
+
+void DeviceModel::set_path_answer(std::string key, PathAnswer answer) {
+  m_path_answers.insert_or_assign(std::move(key), answer);
+}
+
 void DeviceModel::fail(std::string key, std::string function, unsigned code, int times) {
   std::erase_if(m_faults,
                 [&](const Fault& fault) { return fault.key == key && fault.function == function; });
@@ -89,16 +133,19 @@ void DeviceModel::fail(std::string key, std::string function, unsigned code, int
   }
 }
 
-std::optional<int> DeviceModel::data_connection(std::string_view key) const {
+std::vector<int> DeviceModel::data_connections(std::string_view key) const {
+  std::vector<int> connections;
   for (const auto& device : m_devices) {
-    if (device->key == key && device->holder) {
-      const Handle& handle = m_handles.at(*device->holder);
-      if (handle.data >= 0) {
-        return handle.data;
+    if (device->key != key) {
+      continue;
+    }
+    for (const unsigned holder : device->holders) {
+      if (const int data = m_handles.at(holder).data; data >= 0) {
+        connections.push_back(data);
       }
     }
   }
-  return std::nullopt;
+  return connections;
 }
 
 std::shared_ptr<DeviceModel::Device> DeviceModel::at(std::size_t number) const {
@@ -120,7 +167,13 @@ unsigned DeviceModel::take_fault(const Device& device, std::string_view function
 
 ReplyLine DeviceModel::count(unsigned pid) {
   // A device plugged for a number of listings leaves at the start of the first one too many.
-  std::erase_if(m_devices, [](const auto& device) { return device->listings_left == 0; });
+  std::erase_if(m_devices, [this](const auto& device) {
+    if (device->listings_left != 0) {
+      return false;
+    }
+    m_changed(false, device->key, device->path);
+    return true;
+  });
   for (const auto& device : m_devices) {
     if (device->listings_left > 0) {
       --device->listings_left;
@@ -158,16 +211,42 @@ ReplyLine DeviceModel::caps_of_handle(unsigned handle) {
   return "ok " + hex_from_units(found->second.device->name);
 }
 
+std::u16string DeviceModel::reported_path(const Device& device) const {
+  if (const auto answer = m_path_answers.find(device.key);
+      answer != m_path_answers.end() && answer->second.empty) {
+    return {};
+  }
+  if (m_stack == Stack::classic) {
+    return device.path;
+  }
+  // The MIDI Services' WinMM driver stores the path in lower case, without surrounding blanks.
+  const std::size_t first = device.path.find_first_not_of(u' ');
+  const std::size_t last = device.path.find_last_not_of(u' ');
+  std::u16string path =
+      first == std::u16string::npos ? u"" : device.path.substr(first, last - first + 1);
+  for (char16_t& unit : path) {
+    if (unit >= u'A' && unit <= u'Z') {
+      unit = static_cast<char16_t>(unit - u'A' + u'a');
+    }
+  }
+  return path;
+}
+
 ReplyLine DeviceModel::interface_size(unsigned pid, std::size_t number) {
-  // The size in bytes of the path with its terminating NUL.
-  return listing_reply(pid, "DRV_QUERYDEVICEINTERFACESIZE", number, [](const Device& device) {
-    return std::to_string((device.path.size() + 1) * 2);
+  // The size in bytes of the path with its terminating NUL, unless the test chose another.
+  return listing_reply(pid, "DRV_QUERYDEVICEINTERFACESIZE", number, [this](const Device& device) {
+    const auto answer = m_path_answers.find(device.key);
+    if (answer != m_path_answers.end() && answer->second.empty) {
+      return std::to_string(answer->second.empty_size);
+    }
+    return std::to_string((reported_path(device).size() + 1) * 2);
   });
 }
 
 ReplyLine DeviceModel::interface_path(unsigned pid, std::size_t number) {
-  return listing_reply(pid, "DRV_QUERYDEVICEINTERFACE", number,
-                       [](const Device& device) { return hex_from_units(device.path); });
+  return listing_reply(pid, "DRV_QUERYDEVICEINTERFACE", number, [this](const Device& device) {
+    return hex_from_units(reported_path(device));
+  });
 }
 
 ReplyLine DeviceModel::open(int process, unsigned pid, std::size_t number) {
@@ -177,8 +256,9 @@ ReplyLine DeviceModel::open(int process, unsigned pid, std::size_t number) {
   if (device) {
     text += " (" + device->key + ")";
     code = take_fault(*device, "midiInOpen");
-    // Another handle holds the device, in this process or another one.
-    if (code == k_no_error && device->holder) {
+    // On the classic stack another handle holds the device, in this process or another one;
+    // the MIDI Services let every program open it.
+    if (code == k_no_error && m_stack == Stack::classic && !device->holders.empty()) {
       code = k_allocated;
     }
   }
@@ -187,7 +267,7 @@ ReplyLine DeviceModel::open(int process, unsigned pid, std::size_t number) {
     return error_reply(code);
   }
   const unsigned handle = m_next_handle++;
-  device->holder = handle;
+  device->holders.insert(handle);
   m_handles.emplace(handle, Handle{device, process, -1, true, {}});
   m_record(text + " → MMSYSERR_NOERROR " + handle_name(handle));
   return "ok " + std::to_string(handle);
@@ -199,7 +279,12 @@ ReplyLine DeviceModel::fault(unsigned handle, std::string_view function) {
     return error_reply(k_invalid_handle);
   }
   const unsigned code = take_fault(*found->second.device, function);
-  return code == k_no_error ? "ok" : error_reply(code);
+  if (code != k_no_error) {
+    return error_reply(code);
+  }
+  // The DLL asks at each reset and stop how the buffers go back.
+  const bool returns = function == "midiInReset" || function == "midiInStop";
+  return returns && m_buffers == Buffers::wdmaud2 ? "ok wdmaud2" : "ok";
 }
 
 ReplyLine DeviceModel::closed(unsigned handle) {
@@ -209,9 +294,7 @@ ReplyLine DeviceModel::closed(unsigned handle) {
   }
   Handle& closing = found->second;
   closing.open = false;
-  if (closing.device->holder == handle) {
-    closing.device->holder.reset();
-  }
+  closing.device->holders.erase(handle);
   m_record(handle_name(handle) + " midiInClose → MMSYSERR_NOERROR");
   return "ok";
 }
@@ -238,9 +321,7 @@ void DeviceModel::end_process(int process, unsigned pid) {
   for (auto& [number, handle] : m_handles) {
     if (handle.process == process && handle.open) {
       handle.open = false;
-      if (handle.device->holder == number) {
-        handle.device->holder.reset();
-      }
+      handle.device->holders.erase(number);
       m_record(handle_name(number) + " released: process " + std::to_string(pid) + " ended");
     }
   }

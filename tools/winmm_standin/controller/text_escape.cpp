@@ -42,7 +42,36 @@ void append_code_point(std::u16string& out, char32_t value) {
   }
 }
 
+void append_utf8(std::string& out, char32_t value) {
+  if (value < 0x80) {
+    out.push_back(static_cast<char>(value));
+    return;
+  }
+  const int extra = value < 0x800 ? 1 : value < 0x10000 ? 2 : 3;
+  out.push_back(static_cast<char>(((0xF00 >> (extra + 1)) & 0xFF) | (value >> (6 * extra))));
+  for (int shift = 6 * (extra - 1); shift >= 0; shift -= 6) {
+    out.push_back(static_cast<char>(0x80 | ((value >> shift) & 0x3F)));
+  }
+}
+
 }  // namespace
+
+std::string escape_utf16(std::u16string_view units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    const bool high = unit >= 0xD800 && unit < 0xDC00;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      append_utf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[++i] - 0xDC00));
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      out += "\\u";
+      append_hex(out, unit, 4);
+    } else {
+      append_utf8(out, unit);
+    }
+  }
+  return out;
+}
 
 std::u16string unescape_utf16(std::string_view text) {
   std::u16string out;

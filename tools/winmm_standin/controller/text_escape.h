@@ -12,4 +12,8 @@ namespace winmm_standin {
 /// The UTF-16 units of `text`; invalid UTF-8 becomes U+FFFD.
 [[nodiscard]] std::u16string unescape_utf16(std::string_view text);
 
+/// `units` as the record writes them: UTF-8, an unpaired surrogate as \uXXXX (the inverse of
+/// unescape_utf16 for text without backslashes before a "u").
+[[nodiscard]] std::string escape_utf16(std::u16string_view units);
+
 }  // namespace winmm_standin

@@ -28,10 +28,11 @@ class LineSocket {
   [[nodiscard]] std::optional<std::string> read_line();
   /// Ends both directions, so that a thread blocked in read_line returns.
   void shut_down();
+  /// Closes the socket now; no thread may be using it.
+  void close();
 
  private:
   explicit LineSocket(std::uintptr_t socket) : m_socket(socket) {}
-  void close();
   std::uintptr_t m_socket;
   std::string m_pending;  // bytes read past the last line returned
 };

@@ -17,6 +17,7 @@
 #include "controller_link.h"
 #include "input_handle.h"
 #include "protocol.h"
+#include "service_gate.h"
 
 namespace winmm_standin {
 
@@ -51,10 +52,13 @@ std::shared_ptr<InputHandle> known_handle(std::uintptr_t value) {
   return found == table().handles.end() ? nullptr : found->second;
 }
 
-/// `call` (InputHandle&) → MMRESULT on the open handle `handle`; MMSYSERR_INVALHANDLE, and a
-/// line in the record, for an unknown or closed one.
+/// `call` (InputHandle&) → MMRESULT on the open handle `handle`, once the call has passed the
+/// gate; MMSYSERR_INVALHANDLE, and a line in the record, for an unknown or closed one; what a
+/// handle whose device is gone answers (`header` and `size` of a buffer call).
 template <class Call>
-MMRESULT on_open_handle(HMIDIIN handle, const char* function, Call&& call) {
+MMRESULT on_open_handle(HMIDIIN handle, const char* function, Call&& call,
+                        LPMIDIHDR header = nullptr, UINT size = 0) {
+  pass_gate(function);
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
   const auto found = known_handle(value);
   if (!found) {
@@ -69,9 +73,7 @@ MMRESULT on_open_handle(HMIDIIN handle, const char* function, Call&& call) {
     return MMSYSERR_INVALHANDLE;
   }
   if (found->silenced() && std::string_view(function) != "midiInClose") {
-    ControllerLink::get().record(found->id(),
-                                 std::string(function) + " → MMSYSERR_NODRIVER (device gone)");
-    return MMSYSERR_NODRIVER;
+    return found->answer_gone(function, header, size);
   }
   return call(*found);
 }
@@ -85,11 +87,13 @@ using winmm_standin::ControllerLink;
 extern "C" {
 
 UINT WINAPI midiInGetNumDevs() {
+  winmm_standin::pass_gate("midiInGetNumDevs");
   const auto reply = ControllerLink::get().request("count");
   return reply.code == 0 ? static_cast<UINT>(std::stoul(reply.value)) : 0;
 }
 
 MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR id, LPMIDIINCAPSW caps, UINT size) {
+  winmm_standin::pass_gate("midiInGetDevCapsW");
   if (size == 0) {
     return MMSYSERR_NOERROR;
   }
@@ -116,6 +120,10 @@ MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR id, LPMIDIINCAPSW caps, UINT size) {
 }
 
 MMRESULT WINAPI midiInMessage(HMIDIIN device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  winmm_standin::pass_gate(
+      message == winmm_standin::k_query_device_interface_size ? "DRV_QUERYDEVICEINTERFACESIZE"
+      : message == winmm_standin::k_query_device_interface    ? "DRV_QUERYDEVICEINTERFACE"
+                                                              : "midiInMessage");
   const auto id = reinterpret_cast<std::uintptr_t>(device);
   // Driver messages take a device number; a handle is refused.
   if (winmm_standin::known_handle(id)) {
@@ -155,6 +163,7 @@ MMRESULT WINAPI midiInMessage(HMIDIIN device, UINT message, DWORD_PTR param1, DW
 
 MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT id, DWORD_PTR callback, DWORD_PTR instance,
                            DWORD flags) {
+  winmm_standin::pass_gate("midiInOpen");
   if (handle == nullptr) {
     return MMSYSERR_INVALPARAM;
   }
@@ -184,18 +193,21 @@ MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT id, DWORD_PTR callback, DWORD_
 }
 
 MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-  return winmm_standin::on_open_handle(handle, "midiInPrepareHeader",
-                                       [&](auto& open) { return open.prepare(header, size); });
+  return winmm_standin::on_open_handle(
+      handle, "midiInPrepareHeader", [&](auto& open) { return open.prepare(header, size); }, header,
+      size);
 }
 
 MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-  return winmm_standin::on_open_handle(handle, "midiInUnprepareHeader",
-                                       [&](auto& open) { return open.unprepare(header, size); });
+  return winmm_standin::on_open_handle(
+      handle, "midiInUnprepareHeader", [&](auto& open) { return open.unprepare(header, size); },
+      header, size);
 }
 
 MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-  return winmm_standin::on_open_handle(handle, "midiInAddBuffer",
-                                       [&](auto& open) { return open.add_buffer(header, size); });
+  return winmm_standin::on_open_handle(
+      handle, "midiInAddBuffer", [&](auto& open) { return open.add_buffer(header, size); }, header,
+      size);
 }
 
 MMRESULT WINAPI midiInStart(HMIDIIN handle) {

@@ -3,7 +3,8 @@
 // out of the queue) when it is full or the message's F7 arrives; midiInReset hands back every
 // queued buffer and returns when that is finished; midiInStop hands back only a partly filled
 // one; midiInClose and midiInUnprepareHeader refuse while buffers are queued. Every callback
-// runs on the handle's service thread.
+// runs on the handle's service thread. A handle whose device went away under the Windows MIDI
+// Services goes silent, and its threads end. The byte stream is parsed in input_stream.cpp.
 
 #include "input_handle.h"
 
@@ -25,17 +26,6 @@ thread_local InputHandle* t_delivering = nullptr;  // the handle whose procedure
 using MidiInProc = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
 MIDIHDR* as_header(void* header) { return static_cast<MIDIHDR*>(header); }
-
-/// The length of a short message with `status`; 0 for F0 and F7, which are no short messages.
-std::size_t short_length(std::uint8_t status) {
-  if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2) {
-    return 3;
-  }
-  if (status < 0xE0 || status == 0xF1 || status == 0xF3) {
-    return 2;
-  }
-  return status == 0xF0 || status == 0xF7 ? 0 : 1;
-}
 
 std::string message_name(unsigned message) {
   switch (message) {
@@ -93,27 +83,27 @@ void InputHandle::service_loop() {
       play(work.bytes);
     }
   }
+  std::deque<Work> left;
+  {
+    std::lock_guard lock(m_lock);
+    m_service_ended = true;
+    left.swap(m_work);
+  }
+  // A call that raced with the removal waits for its task: let it go, without the task.
+  for (Work& work : left) {
+    if (work.done != nullptr) {
+      work.done->set_value();
+    }
+  }
 }
 
 void InputHandle::reader_loop() {
   while (const auto line = m_data.read_line()) {
-    if (*line == "gone classic") {
-      // The classic stack tells the program through its input procedure, on the service thread;
-      // the handle stays valid until midiInClose.
-      std::lock_guard lock(m_lock);
-      m_work.push_back(Work{.bytes = {},
-                            .task =
-                                [this] {
-                                  record("MIM_CLOSE (device removed)");
-                                  m_removal_closed = true;
-                                  call_procedure(MIM_CLOSE, 0, 0);
-                                },
-                            .done = nullptr});
-      m_work_ready.notify_one();
-      continue;
-    }
-    if (*line == "gone services") {
-      m_silenced = true;
+    if (line->starts_with("gone ")) {
+      if (take_removal(*line)) {
+        end_threads_after_removal();
+        return;
+      }
       continue;
     }
     if (!line->starts_with("bytes ")) {
@@ -127,6 +117,63 @@ void InputHandle::reader_loop() {
   }
 }
 
+bool InputHandle::take_removal(std::string_view line) {
+  if (line == "gone classic") {
+    // The classic stack tells the program through its input procedure, on the service thread;
+    // the handle stays valid until midiInClose.
+    std::lock_guard lock(m_lock);
+    m_work.push_back(Work{.bytes = {},
+                          .task =
+                              [this] {
+                                record("MIM_CLOSE (device removed)");
+                                m_removal_closed = true;
+                                call_procedure(MIM_CLOSE, 0, 0);
+                              },
+                          .done = nullptr});
+    m_work_ready.notify_one();
+    return false;
+  }
+  // "gone deaf": the controller sends the handle nothing any more, and it answers as before.
+  if (!line.starts_with("gone services ")) {
+    return false;
+  }
+  const std::string_view rest = line.substr(14);
+  const auto code = result_code(rest.substr(0, rest.find(' ')));
+  m_stranded = rest.ends_with(" stranded");
+  m_gone_result = code.value_or(MMSYSERR_NODRIVER);
+  std::lock_guard lock(m_threads_lock);
+  // A close under way ends the threads itself.
+  if (m_threads != Threads::running) {
+    return false;
+  }
+  m_threads = Threads::ending;
+  return true;
+}
+
+void InputHandle::end_service() {
+  {
+    std::lock_guard lock(m_lock);
+    m_work.push_back(Work{.bytes = {}, .task = [this] { m_quit = true; }, .done = nullptr});
+    m_work_ready.notify_one();
+  }
+  m_service.join();
+}
+
+void InputHandle::end_threads_after_removal() {
+  end_service();
+  // Nothing reads or writes the connection again, and a handle whose close is refused for good
+  // may live as long as the process: its threads and socket go now.
+  m_data.close();
+  std::lock_guard lock(m_threads_lock);
+  m_reader.detach();
+}
+
+void InputHandle::stop_threads() {
+  end_service();
+  m_data.shut_down();
+  m_reader.join();
+}
+
 void InputHandle::run_on_service(const std::function<void()>& task) {
   // A call from inside the input procedure is already on the service thread.
   if (std::this_thread::get_id() == m_service_id) {
@@ -136,113 +183,17 @@ void InputHandle::run_on_service(const std::function<void()>& task) {
   std::promise<void> done;
   {
     std::lock_guard lock(m_lock);
+    if (m_service_ended) {
+      return;
+    }
     m_work.push_back(Work{.bytes = {}, .task = task, .done = &done});
     m_work_ready.notify_one();
   }
   done.get_future().wait();
 }
 
-void InputHandle::play(const std::vector<std::uint8_t>& bytes) {
-  bool started = false;
-  {
-    std::lock_guard lock(m_lock);
-    started = m_started;
-  }
-  // Recording may wait for the controller, which may be waiting for the reader thread, which
-  // needs the lock: never record with it held.
-  if (!started) {
-    record("dropped " + std::to_string(bytes.size()) + " bytes (input not started)");
-    return;
-  }
-  m_lost = 0;
-  for (const std::uint8_t byte : bytes) {
-    take_byte(byte);
-  }
-  record("played " + std::to_string(bytes.size()) + " bytes");
-  if (m_lost != 0) {
-    record("lost " + std::to_string(m_lost) + " system-exclusive bytes (no buffer queued)");
-  }
-}
-
-void InputHandle::take_byte(std::uint8_t byte) {
-  if (byte >= 0xF8) {
-    // Real-time messages may come between any two bytes, inside a system-exclusive one too.
-    deliver_short({byte});
-    return;
-  }
-  if (m_in_sysex) {
-    if (byte < 0x80 || byte == 0xF7) {
-      take_sysex_byte(byte);
-      return;
-    }
-    // A status byte cuts the message short: its buffer goes back as an error.
-    m_in_sysex = false;
-    return_front(MIM_LONGERROR, true);
-  }
-  if (byte == 0xF0) {
-    m_in_sysex = true;
-    m_running_status = 0;
-    m_short.clear();
-    take_sysex_byte(byte);
-    return;
-  }
-  if (byte >= 0x80) {
-    m_running_status = byte < 0xF0 ? byte : 0;
-    m_short.assign(1, byte);
-  } else if (m_short.empty()) {
-    // Running status: the driver hands every message over with its status byte.
-    if (m_running_status == 0) {
-      record("dropped a data byte without status");
-      return;
-    }
-    m_short.assign({m_running_status, byte});
-  } else {
-    m_short.push_back(byte);
-  }
-  const std::size_t length = short_length(m_short.front());
-  if (length == 0) {
-    record("dropped an F7 outside a system-exclusive message");
-    m_short.clear();
-  } else if (m_short.size() == length) {
-    deliver_short(m_short);
-    m_short.clear();
-  }
-}
-
-void InputHandle::take_sysex_byte(std::uint8_t byte) {
-  bool full = false;
-  {
-    std::lock_guard lock(m_lock);
-    if (m_queue.empty()) {
-      ++m_lost;
-    } else {
-      MIDIHDR* header = as_header(m_queue.front());
-      header->lpData[header->dwBytesRecorded++] = static_cast<char>(byte);
-      full = header->dwBytesRecorded == header->dwBufferLength;
-    }
-  }
-  if (byte == 0xF7) {
-    m_in_sysex = false;
-    return_front(MIM_LONGDATA, true);
-  } else if (full) {
-    return_front(MIM_LONGDATA, true);
-  }
-}
-
-void InputHandle::deliver_short(const std::vector<std::uint8_t>& message) {
-  DWORD packed = 0;
-  std::string text = "MIM_DATA";
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    packed |= static_cast<DWORD>(message[i]) << (8 * i);
-    text += " ";
-    append_hex(text, message[i], 2);
-  }
-  const std::uint32_t time = milliseconds_since_start();
-  record(text + " at " + std::to_string(time) + " ms");
-  call_procedure(MIM_DATA, packed, time);
-}
-
-bool InputHandle::return_front(unsigned message, bool only_filled, const char* cause) {
+bool InputHandle::return_front(unsigned message, bool only_filled, const char* cause,
+                               bool call_back) {
   MIDIHDR* header = nullptr;
   std::string name;
   {
@@ -261,10 +212,12 @@ bool InputHandle::return_front(unsigned message, bool only_filled, const char* c
   std::string text = message_name(message) + " " + name + " with " +
                      std::to_string(header->dwBytesRecorded) + " bytes";
   if (cause != nullptr) {
-    text.append(" (from ").append(cause).append(")");
+    text.append(" (from ").append(cause).append(call_back ? ")" : ", no callback)");
   }
   record(text);
-  call_procedure(message, reinterpret_cast<std::uintptr_t>(header), milliseconds_since_start());
+  if (call_back) {
+    call_procedure(message, reinterpret_cast<std::uintptr_t>(header), milliseconds_since_start());
+  }
   return true;
 }
 
@@ -273,7 +226,7 @@ void InputHandle::call_procedure(unsigned message, std::uintptr_t param1, std::u
     record("callback after midiInClose returned: " + message_name(message));
   }
   // A handle of the MIDI Services whose device is gone calls nothing any more.
-  if (m_procedure == 0 || m_silenced.load()) {
+  if (m_procedure == 0 || silenced()) {
     return;
   }
   // The procedure may call back into the stand-in, which may call it again (a stop from inside
@@ -283,6 +236,8 @@ void InputHandle::call_procedure(unsigned message, std::uintptr_t param1, std::u
                                             param1, param2);
   t_delivering = outer;
 }
+
+unsigned InputHandle::delivering_here() { return t_delivering == nullptr ? 0 : t_delivering->m_id; }
 
 void InputHandle::note_delivery() {
   InputHandle* handle = t_delivering;
@@ -295,10 +250,11 @@ void InputHandle::note_delivery() {
                                  : std::string("delivery during ") + busy);
 }
 
-unsigned InputHandle::injected(std::string_view function) {
-  return ControllerLink::get()
-      .request("fault " + std::to_string(m_id) + " " + std::string(function))
-      .code;
+unsigned InputHandle::injected(std::string_view function) { return asked(function).code; }
+
+Reply InputHandle::asked(std::string_view function) {
+  return ControllerLink::get().request("fault " + std::to_string(m_id) + " " +
+                                       std::string(function));
 }
 
 void InputHandle::record(std::string_view text) { ControllerLink::get().record(m_id, text); }
@@ -420,19 +376,31 @@ unsigned InputHandle::start() {
 }
 
 unsigned InputHandle::stop() {
-  unsigned result = injected("midiInStop");
+  const Reply reply = asked("midiInStop");
+  const unsigned result = reply.code;
   std::size_t returned = 0;
   if (result == MMSYSERR_NOERROR) {
     m_busy = "midiInStop";
-    run_on_service([this, &returned] {
+    const bool wdmaud2 = reply.value == "wdmaud2";
+    run_on_service([this, &returned, wdmaud2] {
       {
         std::lock_guard lock(m_lock);
         m_started = false;
       }
-      m_in_sysex = false;
+      const bool in_sysex = std::exchange(m_in_sysex, false);
       m_short.clear();
-      // Only the buffer being filled goes back; empty ones stay queued and not done.
-      returned = return_front(MIM_LONGDATA, true, "midiInStop") ? 1 : 0;
+      if (!wdmaud2) {
+        // Only the buffer being filled goes back; empty ones stay queued and not done.
+        returned = return_front(MIM_LONGDATA, true, "midiInStop") ? 1 : 0;
+      } else if (in_sysex) {
+        // The MIDI Services' driver ends a message under way as an error.
+        bool filled = false;
+        {
+          std::lock_guard lock(m_lock);
+          filled = !m_queue.empty() && as_header(m_queue.front())->dwBytesRecorded != 0;
+        }
+        returned = return_front(filled ? MIM_LONGERROR : MIM_LONGDATA, false, "midiInStop") ? 1 : 0;
+      }
     });
     m_busy = nullptr;
   }
@@ -441,11 +409,14 @@ unsigned InputHandle::stop() {
 }
 
 unsigned InputHandle::reset() {
-  unsigned result = injected("midiInReset");
+  const Reply reply = asked("midiInReset");
+  const unsigned result = reply.code;
   std::size_t returned = 0;
   if (result == MMSYSERR_NOERROR) {
     m_busy = "midiInReset";
-    run_on_service([this, &returned] {
+    // The MIDI Services' driver marks the buffers done without calling the procedure.
+    const bool call_back = reply.value != "wdmaud2";
+    run_on_service([this, &returned, call_back] {
       std::size_t count = 0;
       {
         std::lock_guard lock(m_lock);
@@ -458,12 +429,25 @@ unsigned InputHandle::reset() {
       // The buffers queued when the reset began; one that the procedure queues again meanwhile
       // stays queued, and midiInClose then refuses.
       for (std::size_t i = 0; i < count; ++i) {
-        returned += return_front(MIM_LONGDATA, false, "midiInReset") ? 1 : 0;
+        returned += return_front(MIM_LONGDATA, false, "midiInReset", call_back) ? 1 : 0;
       }
     });
     m_busy = nullptr;
   }
   record_call("midiInReset", {}, result, "returned " + std::to_string(returned) + " buffers");
+  return result;
+}
+
+unsigned InputHandle::answer_gone(std::string_view function, void* pointer, unsigned size) {
+  std::string name;
+  MIDIHDR* header = pointer != nullptr ? checked_header(pointer, size, name) : nullptr;
+  // On the builds that strand the handle, WinMM itself still refuses to unprepare a buffer that
+  // the driver holds.
+  const unsigned result = m_stranded.load() && function == "midiInUnprepareHeader" &&
+                                  header != nullptr && (header->dwFlags & MHDR_INQUEUE) != 0
+                              ? MIDIERR_STILLPLAYING
+                              : m_gone_result.load();
+  record_call(function, name, result, "device gone");
   return result;
 }
 
@@ -473,23 +457,27 @@ unsigned InputHandle::close() {
     std::lock_guard lock(m_lock);
     queued = m_queue.size();
   }
-  // A silent handle closes whatever is queued; its buffers are never handed back.
-  const bool silent = m_silenced.load();
-  const unsigned result =
-      silent ? MMSYSERR_NOERROR : (queued != 0 ? MIDIERR_STILLPLAYING : injected("midiInClose"));
+  if (silenced()) {
+    return close_silenced(queued);
+  }
+  const unsigned result = queued != 0 ? MIDIERR_STILLPLAYING : injected("midiInClose");
   if (result != MMSYSERR_NOERROR) {
     record_call("midiInClose", {}, result, std::to_string(queued) + " queued");
     m_close_returned = true;
     return result;
   }
-  if (silent) {
-    record("midiInClose of a silent handle (" + std::to_string(queued) + " queued)");
+  {
+    std::lock_guard lock(m_threads_lock);
+    // The device went under the MIDI Services since this call began: its threads are ending.
+    if (m_threads != Threads::running) {
+      return close_silenced(queued);
+    }
+    m_threads = Threads::closing;
   }
   m_busy = "midiInClose";
-  run_on_service([this, silent] {
-    // One MIM_CLOSE for a handle, and none from a silent one: a device that went on the classic
-    // stack has sent it already.
-    if (!silent && !m_removal_closed) {
+  run_on_service([this] {
+    // One MIM_CLOSE for a handle: a device that went on the classic stack has sent it already.
+    if (!m_removal_closed) {
       record("MIM_CLOSE");
       call_procedure(MIM_CLOSE, 0, 0);
     }
@@ -508,6 +496,31 @@ unsigned InputHandle::close() {
   (void)ControllerLink::get().request("closed " + std::to_string(m_id));
   m_close_returned = true;
   return result;
+}
+
+unsigned InputHandle::close_silenced(std::size_t queued) {
+  // The builds that refuse midiInReset and midiInStop after a removal refuse the close too
+  // while buffers are queued: it can never complete.
+  if (m_stranded.load() && queued != 0) {
+    record_call("midiInClose", {}, MIDIERR_STILLPLAYING, std::to_string(queued) + " queued");
+    m_close_returned = true;
+    return MIDIERR_STILLPLAYING;
+  }
+  // Otherwise the close lets go of whatever is queued; those buffers never come back.
+  record("midiInClose of a silent handle (" + std::to_string(queued) + " queued)");
+  m_closed = true;
+  bool join = false;
+  {
+    std::lock_guard lock(m_threads_lock);
+    join = m_threads == Threads::running;
+    m_threads = Threads::closing;
+  }
+  if (join) {
+    stop_threads();
+  }
+  (void)ControllerLink::get().request("closed " + std::to_string(m_id));
+  m_close_returned = true;
+  return MMSYSERR_NOERROR;
 }
 
 }  // namespace winmm_standin

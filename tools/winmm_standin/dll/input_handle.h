@@ -49,14 +49,19 @@ class InputHandle {
 
   /// True once midiInClose has succeeded: the handle is invalid for every call from then on.
   [[nodiscard]] bool closed() const { return m_closed.load(); }
-  /// True once the device went away under the MIDI Services: the handle is silent and every call
-  /// but midiInClose fails with MMSYSERR_NODRIVER.
-  [[nodiscard]] bool silenced() const { return m_silenced.load(); }
+  /// True once the device went away under the MIDI Services: the handle is silent, never calls
+  /// the procedure again, and every call but midiInClose fails (answer_gone).
+  [[nodiscard]] bool silenced() const { return m_gone_result.load() != 0; }
+  /// The answer of a silenced handle to `function` (not midiInClose), recorded; `header` and
+  /// `size` are those of a buffer call (null for the others).
+  [[nodiscard]] unsigned answer_gone(std::string_view function, void* header, unsigned size);
   [[nodiscard]] unsigned id() const { return m_id; }
 
   /// Records a delivery that the program reports from inside its input procedure, with the
   /// close call under way if there is one. Service thread (inside the procedure).
   static void note_delivery();
+  /// The handle whose input procedure runs on the calling thread now; 0 for none.
+  [[nodiscard]] static unsigned delivering_here();
 
  private:
   struct Work {
@@ -65,18 +70,37 @@ class InputHandle {
     std::promise<void>* done = nullptr;  // set when the task is done; none: nobody waits
   };
 
+  /// Who ends the two threads: they run until a removal that silences the handle (the reader
+  /// ends both, and nobody joins them) or a close (which ends and joins them).
+  enum class Threads { running, ending, closing };
+
   void service_loop();
   void reader_loop();
+  /// Takes a removal line of the data connection; true when the reader is to end.
+  bool take_removal(std::string_view line);
+  /// Ends the service thread, closes the data connection and lets the reader thread go, which
+  /// called it: the handle never calls the procedure again.
+  void end_threads_after_removal();
+  /// Ends and joins both threads (a close); not on the service thread.
+  void stop_threads();
+  /// Ends and joins the service thread; not on it.
+  void end_service();
+  /// A task on the service thread, waited for; nothing when that thread has ended.
   void run_on_service(const std::function<void()>& task);
+  [[nodiscard]] unsigned close_silenced(std::size_t queued);
   void play(const std::vector<std::uint8_t>& bytes);
   void take_byte(std::uint8_t byte);
   void take_sysex_byte(std::uint8_t byte);
   void deliver_short(const std::vector<std::uint8_t>& message);
   /// Hands the front buffer back (done, out of the queue); `only_filled` leaves an empty one.
   /// `cause` names the call that hands it back, if it is not the byte stream.
-  bool return_front(unsigned message, bool only_filled, const char* cause = nullptr);
+  /// Without `call_back` it is only marked done, and the procedure never hears of it.
+  bool return_front(unsigned message, bool only_filled, const char* cause = nullptr,
+                    bool call_back = true);
   void call_procedure(unsigned message, std::uintptr_t param1, std::uintptr_t param2);
   [[nodiscard]] unsigned injected(std::string_view function);
+  /// The controller's answer for `function`: an injected failure, or how the buffers go back.
+  [[nodiscard]] Reply asked(std::string_view function);
   void record(std::string_view text);
   void record_call(std::string_view function, std::string_view what, unsigned result,
                    std::string_view after = {});
@@ -101,7 +125,11 @@ class InputHandle {
   std::deque<void*> m_queue;                  // queued buffers, front = the one being filled
   std::map<const void*, unsigned> m_numbers;  // buffer numbers in order of first sight
   bool m_started = false;
+  bool m_service_ended = false;  // no task reaches the service thread any more
   std::chrono::steady_clock::time_point m_start_time = std::chrono::steady_clock::now();
+
+  std::mutex m_threads_lock;  // guards m_threads
+  Threads m_threads = Threads::running;
 
   // Service thread only: the state of the byte stream.
   bool m_in_sysex = false;
@@ -112,7 +140,8 @@ class InputHandle {
   bool m_removal_closed = false;  // MIM_CLOSE went out when the device went (classic stack)
 
   std::atomic<bool> m_closed{false};
-  std::atomic<bool> m_silenced{false};
+  std::atomic<unsigned> m_gone_result{0};  // what a silenced handle answers; 0: not silenced
+  std::atomic<bool> m_stranded{false};     // a silenced handle refuses its close while queued
   std::atomic<bool> m_close_returned{false};
   std::atomic<const char*> m_busy{nullptr};  // the reset, stop or close call under way
 };

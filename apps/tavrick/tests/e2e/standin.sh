@@ -1,16 +1,31 @@
 # Helpers for the Windows end-to-end scripts that run the programs with the WinMM stand-in;
 # sourced after support.sh. Environment: TAVRICK, TAVRICK_AGENT (the Windows programs),
-# WINMM_STANDIN (the stand-in's controller), WINMM_STANDIN_DLL (its winmm.dll), WINE_RUN.
-# The caller sets $work; at exit every program started here (and the simulator of support.sh)
-# is ended and $work removed.
+# WINMM_STANDIN (the stand-in's controller), WINMM_STANDIN_DLL (its winmm.dll),
+# WINMM_STANDIN_CFGMGR32 and WINMM_STANDIN_POWRPROF (its notification DLLs, needed only by
+# `notification_dlls on`), WINE_RUN, and WINEPREFIX or BUILD_DIR (the prefix is then
+# BUILD_DIR/wineprefix, as cmake/wine-run finds it). The caller sets $work; at exit every program
+# started here (and the simulator of support.sh) is ended and $work removed.
 
 win_pids=()
 standin_pid=""
 standin_marks=0
 
+# install_system_dll FILE NAME: FILE as NAME in the prefix's system32, where the programs load
+# their system DLLs from, unless it is there already. Atomic: a program of another test that
+# loads NAME meanwhile sees the old file or the new one, never a part. Without an override in
+# WINEDLLOVERRIDES every program keeps Wine's own NAME.
+install_system_dll() {
+  local system32="${WINEPREFIX:-${BUILD_DIR:?}/wineprefix}/drive_c/windows/system32"
+  [ -d "$system32" ] || fail "no Wine prefix with a system32 at $system32 (wineboot -i)"
+  cmp -s "$1" "$system32/$2" && return 0
+  cp "$1" "$system32/.$2.$$" && mv -f "$system32/.$2.$$" "$system32/$2" ||
+    fail "cannot install $2 into $system32"
+}
+
 # start_standin: the controller, its record in $work/standin.out, its commands through file
-# descriptor 4; and $win_dir, a folder with copies of the programs beside the stand-in DLL, which
-# Wine loads from there in place of its own for these programs only. Sets $standin_port.
+# descriptor 4; the stand-in's winmm.dll (and its notification DLLs when they were built) in
+# the prefix's system32, selected for the programs started here (winmm=n,b); and $win_dir, a
+# folder with copies of the programs. Sets $standin_port.
 start_standin() {
   rm -f "$work/standin.in"
   mkfifo "$work/standin.in"
@@ -20,12 +35,27 @@ start_standin() {
   wait_for "$work/standin.err" "listening on" 1 30
   standin_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/standin.err")
   [ -n "$standin_port" ] || fail "the stand-in's controller did not start"
-  export WINMM_STANDIN_PORT=$standin_port WINEDLLOVERRIDES="mscoree,mshtml=;winmm=n,b"
+  install_system_dll "$WINMM_STANDIN_DLL" winmm.dll
+  [ -z "${WINMM_STANDIN_CFGMGR32:-}" ] || install_system_dll "$WINMM_STANDIN_CFGMGR32" cfgmgr32.dll
+  [ -z "${WINMM_STANDIN_POWRPROF:-}" ] || install_system_dll "$WINMM_STANDIN_POWRPROF" powrprof.dll
+  export WINMM_STANDIN_PORT=$standin_port
+  notification_dlls off
   win_dir="$work/win"
   mkdir -p "$win_dir"
   cp "$TAVRICK" "$win_dir/tavrick.exe"
   cp "$TAVRICK_AGENT" "$win_dir/tavrick-agent.exe"
-  cp "$WINMM_STANDIN_DLL" "$win_dir/winmm.dll"
+}
+
+# notification_dlls on|off: whether the programs started from now on load the stand-in's
+# cfgmgr32.dll and powrprof.dll (device and power notices driven by the controller) or Wine's
+# own, which send none (off, as after start_standin).
+notification_dlls() {
+  local overrides="mscoree,mshtml=;winmm=n,b"
+  if [ "$1" = on ]; then
+    : "${WINMM_STANDIN_CFGMGR32:?}" "${WINMM_STANDIN_POWRPROF:?}"
+    overrides+=";cfgmgr32=n,b;powrprof=n,b"
+  fi
+  export WINEDLLOVERRIDES=$overrides
 }
 
 # standin LINE…: sends the commands (one a line, applied together) and waits until the controller
@@ -61,11 +91,12 @@ after_pass() {
 record_since() { tail -n "+$(($1 + 1))" "$work/standin.out"; }
 record_lines() { wc -l <"$work/standin.out"; }
 
-# handle_of KEY: the last handle opened on the device KEY ("h3").
-handle_of() {
-  sed -n "s/.* midiInOpen [0-9]* ($1) → MMSYSERR_NOERROR \(h[0-9]*\)$/\1/p" "$work/standin.out" |
-    tail -n 1
+# handle_of KEY: the last handle opened on the device KEY ("h3"); handles_of KEY: all of them,
+# one a line, in the order they were opened.
+handles_of() {
+  sed -n "s/.* midiInOpen [0-9]* ($1) → MMSYSERR_NOERROR \(h[0-9]*\)$/\1/p" "$work/standin.out"
 }
+handle_of() { handles_of "$1" | tail -n 1; }
 
 # expect_closed HANDLE: the record shows the close sequence of HANDLE, each call succeeding:
 # reset, stop, the four buffers unprepared, MIM_CLOSE, midiInClose; and nothing after it. A handle
@@ -96,7 +127,7 @@ ${closing:+$closing
 # expect_sound_record: no line that a sound program never causes (see the stand-in's README).
 expect_sound_record() {
   local bad
-  bad=$(grep -E ' during midiIn|call on closed handle|call with an unknown handle|callback after midiInClose' \
+  bad=$(grep -E ' during midiIn|call on closed handle|call with an unknown handle|callback after midiInClose| from the input procedure$| from inside its own callback' \
     "$work/standin.out" || true)
   [ -z "$bad" ] || fail "the stand-in saw: $bad"
 }
