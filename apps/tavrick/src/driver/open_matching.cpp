@@ -24,13 +24,16 @@ MidiCallback decode_and_post(DriverSender sender) {
 std::expected<std::vector<MidiConnection>, std::string> open_matching_ports(MidiBackend& backend,
                                                                             std::string_view source,
                                                                             DriverSender sender) {
-  // A list that cannot be read shows no port, and so no surface.
+  auto ports = backend.list_input_ports();
+  if (!ports) {
+    // Why the list cannot be read (a MIDI service that does not answer) says more than that no
+    // port matched.
+    return std::unexpected(std::move(ports.error()));
+  }
   std::vector<MidiPort> matched;
-  if (auto ports = backend.list_input_ports()) {
-    for (MidiPort& port : *ports) {
-      if (port_matches(port.name, source)) {
-        matched.push_back(std::move(port));
-      }
+  for (MidiPort& port : *ports) {
+    if (port_matches(port.name, source)) {
+      matched.push_back(std::move(port));
     }
   }
   if (matched.empty()) {

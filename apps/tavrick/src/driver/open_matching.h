@@ -18,7 +18,8 @@ namespace tavrick {
 
 /// Opens every input port whose name matches `source`, logging "→ đang nghe {name}" for each;
 /// each connection decodes its messages and posts them through its own clone of `sender`.
-/// On failure every port opened by this call is closed again and the error text is returned.
+/// On failure every port opened by this call is closed again and the error text is returned:
+/// the listing's own when the ports cannot be listed.
 [[nodiscard]] std::expected<std::vector<MidiConnection>, std::string> open_matching_ports(
     std::string_view source, DriverSender sender);
 [[nodiscard]] std::expected<std::vector<MidiConnection>, std::string> open_matching_ports(

@@ -65,11 +65,11 @@ TEST_F(OpenMatchingTest, NoMatchingPortTellsWhatToCheck) {
   auto unmatched = tavrick::open_matching_ports(backend, "XYZ", sender);
   ASSERT_FALSE(unmatched);
   EXPECT_EQ(unmatched.error(), expected);
-  // A list that cannot be read shows no port either.
-  backend.set_list_error("no sequencer");
+  // A list that cannot be read says why.
+  backend.set_list_error("dịch vụ MIDI của Windows không trả lời");
   auto unlisted = tavrick::open_matching_ports(backend, "XYZ", sender);
   ASSERT_FALSE(unlisted);
-  EXPECT_EQ(unlisted.error(), expected);
+  EXPECT_EQ(unlisted.error(), "dịch vụ MIDI của Windows không trả lời");
   EXPECT_TRUE(backend.take_events().empty());
 }
 

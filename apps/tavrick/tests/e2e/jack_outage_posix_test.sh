@@ -64,7 +64,12 @@ kill -STOP "$jack_pid"
 ports_without_jack
 ends_alone watch watch --source loupedeck
 [ "$status" = 1 ] || fail "watch exit code $status"
-grep -qF '✗ không thấy thiết bị MIDI tên chứa "loupedeck"' "$work/watch.err" || fail "watch message"
+# Beside ALSA the list is read without JACK's ports; without ALSA it cannot be read at all.
+if [ -e /dev/snd/seq ]; then
+  grep -qF '✗ không thấy thiết bị MIDI tên chứa "loupedeck"' "$work/watch.err" || fail "watch message"
+else
+  [ "$(cat "$work/watch.err")" = "$stalled" ] || fail "watch message: $(cat "$work/watch.err")"
+fi
 
 "$TAVRICK" run --port "$port" --no-env --source Loupedeck >"$work/tavrick.out" 2>"$work/tavrick.err" 3>&- &
 pids+=($!)
