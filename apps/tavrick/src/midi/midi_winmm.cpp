@@ -504,6 +504,7 @@ class WinmmBackend final : public MidiBackend {
         },
         Start::when_idle, k_answer_limit);
     if (!listed) {
+      await_answer();
       return std::unexpected(std::string(k_no_answer));
     }
     return std::move(*listed);
@@ -521,6 +522,7 @@ class WinmmBackend final : public MidiBackend {
         },
         Start::when_idle, k_answer_limit);
     if (!opened) {
+      await_answer();
       return std::unexpected("could not create Windows MM MIDI input port (" +
                              std::string(k_no_answer) + ")");
     }
@@ -532,7 +534,22 @@ class WinmmBackend final : public MidiBackend {
   }
 
  private:
+  /// A call got no answer in time: once the service thread is through with what holds it up, the
+  /// supervisor hears of it as of a device change, and looks again at once instead of at its
+  /// next regular pass.
+  void await_answer() {
+    if (!m_events || m_awaiting_answer->exchange(true)) {
+      return;
+    }
+    m_service->post([events = m_events, awaiting = m_awaiting_answer] {
+      awaiting->store(false);
+      events->device_changed();
+    });
+  }
+
   std::shared_ptr<MidiEvents> m_events;  // set once, before any port is opened
+  // A job that tells of the service's answer is queued.
+  std::shared_ptr<std::atomic<bool>> m_awaiting_answer = std::make_shared<std::atomic<bool>>(false);
   // Every WinMM call but the requeueing runs on this thread. Shared with the jobs, which may
   // outlast a caller that stopped waiting.
   std::shared_ptr<ServiceThread> m_service = std::make_shared<ServiceThread>("midi service");
