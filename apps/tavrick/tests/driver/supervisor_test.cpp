@@ -333,10 +333,11 @@ struct SupervisorPeriodTest : SupervisorTest {
 
 TEST_F(SupervisorPeriodTest, WithoutEventsTheWaitEndsAfterThePeriod) {
   backend.set_ports({"Loupedeck+"});
+  // The period runs from the start of the pass, not from the start of the wait after it.
+  const auto pass_began = std::chrono::steady_clock::now();
   EXPECT_EQ(pass(), Lines{"→ đang nghe Loupedeck+"});
-  const auto waited = wait();
-  ASSERT_TRUE(waited);
-  EXPECT_GE(*waited, 50ms);
+  ASSERT_TRUE(wait());
+  EXPECT_GE(std::chrono::steady_clock::now() - pass_began, 50ms);
   EXPECT_EQ(pass(), Lines{});
 }
 
