@@ -40,7 +40,6 @@ win() {
   "$WINE_RUN" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
 }
 # A file's text without the carriage returns of Windows line ends.
-text() { tr -d '\r' <"$1"; }
 wait_for_log() { wait_for "$log" "$1" 1 60; }
 
 mkdir -p "$WINEPREFIX"

@@ -16,7 +16,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
 # heard TEXT COMMAND…: sends the commands to the stand-in and waits for one more request line
 # containing TEXT (an interaction ends 600 ms after its last turn).
 heard() {

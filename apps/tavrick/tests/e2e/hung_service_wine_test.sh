@@ -15,8 +15,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 no_answer="dịch vụ MIDI của Windows không trả lời"
 listening="→ đang nghe Loupedeck+"
 # The link's own lines about its connection may come anywhere among the bridge's.

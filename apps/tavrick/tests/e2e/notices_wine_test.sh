@@ -16,8 +16,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 listening="→ đang nghe Loupedeck+"
 unplugged="… Loupedeck+ đã rút ra; chờ cắm lại"
 woke="… máy vừa thức dậy sau khi ngủ; mở lại Loupedeck+"

@@ -13,7 +13,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
 listening="→ đang nghe Loupedeck+"
 # turn_heard KEY BYTE DELTA: a turn of the Exposure knob on the device KEY reaches the editing
 # application as DELTA.

@@ -15,7 +15,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
 start_simulator
 start_standin
 standin 'plug lp \\?\usb#vid_2952&pid_0003#lp Loupedeck+'

@@ -14,7 +14,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
 start_standin
 
 run_win ports tavrick.exe ports

@@ -24,7 +24,6 @@ listening="→ đang nghe $port_name"
 # Heard again before the next regular pass would have come, with room for a loaded machine: the
 # notice brings a pass within about 0.5 s, a regular pass comes 3 s after the last one.
 bound_ms=2500
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # The poller's own lines about its connection may come anywhere among the bridge's.
 bridge_lines() { tail -n "+$(($1 + 1))" "$work/tavrick.out" | grep -vE "Orvalen Sorvic" || true; }
 

@@ -23,7 +23,6 @@ listening="→ đang nghe Loupedeck+"
 bound_ms=2500
 # The link's own lines about its connection may come anywhere among the bridge's.
 bridge_lines() { tr -d '\r' | grep -vE "^(→ đã nối|… chưa nối được) Orvalen Sorvic" || true; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # turns_arrive: a burst of turns on the surface reaches the editing application whole and in
 # order.

@@ -14,10 +14,8 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
 unplugged="… Loupedeck+ đã rút ra; chờ cắm lại"
 listening="→ đang nghe Loupedeck+"
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 adjusts() { grep -c '"develop.adjust"' "$work/sim.out" || true; }
 
 start_simulator

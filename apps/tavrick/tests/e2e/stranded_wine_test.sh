@@ -18,7 +18,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/support.sh"
 source "$(dirname "$0")/standin.sh"
 
-text() { tr -d '\r' <"$1"; }
 listening="→ đang nghe Loupedeck+"
 unplugged="… Loupedeck+ đã rút ra; chờ cắm lại"
 # What the system tells of the bridge's process: its threads, and its resident memory in KiB.

@@ -18,6 +18,12 @@ fail() {
   exit 1
 }
 
+# text FILE: FILE without carriage returns (what the Windows programs end their lines with).
+text() { tr -d '\r' <"$1"; }
+
+# now_ms: the wall clock in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 # wait_for FILE TEXT [COUNT] [SECONDS]: waits until FILE has COUNT lines containing TEXT
 # (default 1, within 15 s); fails otherwise. A file not made yet has no lines.
 wait_for() {
