@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "desktop/console_writer.h"
+#include "desktop/log.h"
 #include "desktop/system_library.h"
 #include "desktop/text_convert.h"
 #include "midi/loss_signal.h"
@@ -62,11 +63,14 @@ static_assert(sizeof(MIDIINCAPSW) == 76);
 static_assert(sizeof(MIDIHDR) == 112);
 
 /// How long a caller waits for a listing or an opening. A working service answers in a few
-/// milliseconds, but the first call of a process loads WinMM's drivers (and may start the MIDI
-/// service, which starts on demand): on a loaded machine that was seen to take more than 2 s. A
-/// service that does not answer costs a pass this once: no new call is started while one is
-/// stuck, and `ports` still ends within a few seconds.
+/// milliseconds. A service that does not answer costs a pass this once: no new call is started
+/// while one is stuck, and `ports` still ends within a few seconds.
 constexpr std::chrono::milliseconds k_answer_limit = 4s;
+/// How long the process's first listing waits in all. Windows 11 starts its MIDI service on
+/// demand, at the first WinMM call after the machine started, and that call was seen to take
+/// about 10 s (Microsoft's MIDI issue #1076, programs' reports of the same); what comes to wait
+/// more than k_answer_limit is told in a line meanwhile.
+constexpr std::chrono::milliseconds k_first_answer_limit = 20s;
 /// How long a caller waits for a close. One that takes longer goes on by itself on the service
 /// thread, or stays stuck there with its state.
 constexpr std::chrono::milliseconds k_close_limit = 1s;
@@ -74,6 +78,10 @@ constexpr std::chrono::milliseconds k_close_limit = 1s;
 constexpr std::chrono::milliseconds k_check_limit = 200ms;
 
 constexpr std::string_view k_no_answer = "dịch vụ MIDI của Windows không trả lời";
+
+std::string whole_seconds(std::chrono::milliseconds span) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+}
 
 /// The functions of the system's winmm.dll that the backend calls.
 struct Winmm {
@@ -494,15 +502,26 @@ class WinmmBackend final : public MidiBackend {
   }
 
   std::expected<std::vector<MidiPort>, std::string> list_input_ports() override {
-    auto listed = m_service->call<std::expected<std::vector<MidiPort>, std::string>>(
-        []() -> std::expected<std::vector<MidiPort>, std::string> {
-          const auto& api = winmm();
-          if (!api) {
-            return std::unexpected(api.error());
-          }
-          return list_devices(*api).ports;
-        },
-        Start::when_idle, k_answer_limit);
+    using Ports = std::expected<std::vector<MidiPort>, std::string>;
+    const auto list = [answered = m_answered]() -> Ports {
+      const auto& api = winmm();
+      if (!api) {
+        return std::unexpected(api.error());
+      }
+      auto ports = list_devices(*api).ports;
+      answered->store(true);
+      return ports;
+    };
+    auto listed = m_service->call<Ports>(list, Start::when_idle, k_answer_limit);
+    if (!listed && !m_answered->load() && !m_waited_for_start.exchange(true)) {
+      // Most likely the service is starting. Once the first listing is through, a second one,
+      // queued behind it, reads the list as it is then.
+      const auto more = k_first_answer_limit - k_answer_limit;
+      log_line("… dịch vụ MIDI của Windows chưa trả lời sau " + whole_seconds(k_answer_limit) +
+               " giây; có thể nó đang khởi động (lần đầu sau khi bật máy), chờ thêm đến " +
+               whole_seconds(more) + " giây");
+      listed = m_service->call<Ports>(list, Start::in_turn, more);
+    }
     if (!listed) {
       await_answer();
       return std::unexpected(std::string(k_no_answer));
@@ -548,6 +567,10 @@ class WinmmBackend final : public MidiBackend {
   }
 
   std::shared_ptr<MidiEvents> m_events;  // set once, before any port is opened
+  // The service has listed the ports once in this process.
+  std::shared_ptr<std::atomic<bool>> m_answered = std::make_shared<std::atomic<bool>>(false);
+  // The first listing's longer wait is spent.
+  std::atomic<bool> m_waited_for_start = false;
   // A job that tells of the service's answer is queued.
   std::shared_ptr<std::atomic<bool>> m_awaiting_answer = std::make_shared<std::atomic<bool>>(false);
   // Every WinMM call but the requeueing runs on this thread. Shared with the jobs, which may

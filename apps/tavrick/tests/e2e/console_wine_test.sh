@@ -23,7 +23,8 @@ without_alsa() { grep -v '^ALSA lib ' || true; }
 to_files() {
   local name=$1
   shift
-  "$WINE_RUN" "$@" >"$work/$name.out" 2>"$work/$name.raw-err" </dev/null || true
+  "$WINE_RUN" "$@" >"$work/$name.raw-out" 2>"$work/$name.raw-err" </dev/null || true
+  without_service_start <"$work/$name.raw-out" >"$work/$name.out"
   without_alsa <"$work/$name.raw-err" >"$work/$name.err"
 }
 
@@ -47,7 +48,7 @@ on_console() {
   SHELL=/bin/sh script -qec "$commands" /dev/null </dev/null >"$work/$name.tty" \
     2>"$work/$name.err" || true
   perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\e\][^\a]*\a//g; s/\r//g' \
-    "$work/$name.tty" | without_alsa >"$work/$name.out"
+    "$work/$name.tty" | without_alsa | without_service_start >"$work/$name.out"
 }
 
 # same NAME EXPECTED_FILE: the console text NAME is the expected text.

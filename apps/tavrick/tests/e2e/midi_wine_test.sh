@@ -23,14 +23,17 @@ source "$(dirname "$0")/support.sh"
 status=0
 "$WINE_RUN" "$exe" ports >"$work/ports.out" 2>"$work/ports.err" || status=$?
 [ "$status" = 0 ] || fail "ports exit code $status"
-[ "$(cat "$work/ports.out")" = "Không có cổng MIDI vào nào." ] || fail "ports output"
+[ "$(without_service_start <"$work/ports.out")" = "Không có cổng MIDI vào nào." ] ||
+  fail "ports output"
 
 # The lock file lives in the prefix's own data folder (Wine sets LOCALAPPDATA itself), so a
 # bridge of another test in the same prefix refuses this one for a while: wait for its end.
 # Nothing listens on the port: the link's notices about that are left out of the comparison.
 expected='Đang chạy (421 ô ánh xạ, cổng 7999). Fn = giữ, Custom Mode = bật/tắt.
 … chờ Loupedeck+ (chưa thấy thiết bị MIDI tên chứa "xyz")'
-bridge_lines() { grep -vF "… chưa nối được Orvalen Sorvic" "$work/run.out" || true; }
+bridge_lines() {
+  grep -vF "… chưa nối được Orvalen Sorvic" "$work/run.out" | without_service_start || true
+}
 for ((attempt = 0; ; attempt++)); do
   "$WINE_RUN" "$exe" run --no-env --port 7999 --source xyz >"$work/run.out" 2>"$work/run.err" &
   run_pid=$!

@@ -21,6 +21,12 @@ fail() {
 # text FILE: FILE without carriage returns (what the Windows programs end their lines with).
 text() { tr -d '\r' <"$1"; }
 
+# without_service_start: the input without the line in which a Windows program says that it waits
+# for the MIDI service to start. Wine's own WinMM answers the first call of a process slowly at
+# times (it starts Wine's desktop process, seen to take over 4 s on a busy machine); a test that
+# does not check that wait leaves the line out.
+without_service_start() { grep -vF "… dịch vụ MIDI của Windows chưa trả lời sau " || true; }
+
 # now_ms: the wall clock in milliseconds.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
