@@ -503,17 +503,16 @@ class WinmmBackend final : public MidiBackend {
 
   std::expected<std::vector<MidiPort>, std::string> list_input_ports() override {
     using Ports = std::expected<std::vector<MidiPort>, std::string>;
-    const auto list = [answered = m_answered]() -> Ports {
+    const auto list = []() -> Ports {
       const auto& api = winmm();
       if (!api) {
         return std::unexpected(api.error());
       }
-      auto ports = list_devices(*api).ports;
-      answered->store(true);
-      return ports;
+      return list_devices(*api).ports;
     };
+    const bool first = !m_listed_before.exchange(true);
     auto listed = m_service->call<Ports>(list, Start::when_idle, k_answer_limit);
-    if (!listed && !m_answered->load() && !m_waited_for_start.exchange(true)) {
+    if (!listed && first) {
       // Most likely the service is starting. Once the first listing is through, a second one,
       // queued behind it, reads the list as it is then.
       const auto more = k_first_answer_limit - k_answer_limit;
@@ -567,10 +566,9 @@ class WinmmBackend final : public MidiBackend {
   }
 
   std::shared_ptr<MidiEvents> m_events;  // set once, before any port is opened
-  // The service has listed the ports once in this process.
-  std::shared_ptr<std::atomic<bool>> m_answered = std::make_shared<std::atomic<bool>>(false);
-  // The first listing's longer wait is spent.
-  std::atomic<bool> m_waited_for_start = false;
+  // A listing was asked for before: only the process's first one may wait for the service to
+  // start.
+  std::atomic<bool> m_listed_before = false;
   // A job that tells of the service's answer is queued.
   std::shared_ptr<std::atomic<bool>> m_awaiting_answer = std::make_shared<std::atomic<bool>>(false);
   // Every WinMM call but the requeueing runs on this thread. Shared with the jobs, which may
