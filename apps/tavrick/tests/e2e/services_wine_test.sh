@@ -62,11 +62,13 @@ sysex() {
   echo "$bytes f7"
 }
 before=$(sim_lines)
-ends=$(grep -c '"develop.endInteraction"' "$work/sim.out" || true)
+adjusts=$(grep -c '"develop.adjust"' "$work/sim.out" || true)
 lp=$(handle_of lp)
 standin "stream lp 3125 b0 21 01 $(sysex 1500) b0 21 02 f8 $(sysex 3000) b0 21 04"
 wait_for "$work/standin.out" "lp streamed 4514 bytes" 1 30
-wait_for "$work/sim.out" '"develop.endInteraction"' $((ends + 1)) 30
+# The three turns are about a second apart: on a busy machine the edit interaction may end
+# between two of them, so what is waited for is the third adjustment, not the interaction's end.
+wait_for "$work/sim.out" '"develop.adjust"' $((adjusts + 3)) 30
 deltas=$(sim_requests "$before" | sed -n 's/.*"delta":\([-0-9.]*\)}.*/\1/p' | tr '\n' ' ')
 [ "$deltas" = "0.05 0.1 0.2 " ] || fail "turns among system-exclusive messages: $deltas"
 returned=$(grep -cE "^$lp MIM_LONGDATA buffer [0-3] with [1-9]" "$work/standin.out" || true)
